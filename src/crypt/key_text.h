@@ -1,0 +1,14 @@
+// Key text: "Key:" + key ID + ":" + key hex, or bare key hex.
+//
+// The check here is only a first-sight plausibility test: the key hex must be
+// at least 10 characters long and its first five characters hexadecimal
+// digits. Nothing is trimmed. Whether the hex really holds an RSA public key
+// shows only when the message writer loads it.
+#pragma once
+
+#include "common/stl_string.h"
+
+// Splits keyText into gKeyId and gKeyHex and checks the key hex. On the
+// prefixed form the four prefix characters are removed from keyText itself.
+// On rejection writes one line naming `description` to standard error.
+bool ParseKeyText(STLString& keyText, const STLString& description);

@@ -1,0 +1,108 @@
+#include "crypt/message_writer.h"
+
+#include <iostream>
+
+#define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
+#include <cryptopp/base64.h>
+#include <cryptopp/files.h>
+#include <cryptopp/filters.h>
+#include <cryptopp/hex.h>
+#include <cryptopp/md5.h>
+#include <cryptopp/modes.h>
+#include <cryptopp/oaep.h>
+#include <cryptopp/rijndael.h>
+#include <cryptopp/rsa.h>
+#include <cryptopp/sha.h>
+
+#include "common/globals.h"
+#include "crypt/build_config.h"
+#include "crypt/date_stamp.h"
+#include "crypt/random_pool.h"
+
+namespace {
+
+using namespace CryptoPP;
+
+using MessageSink = StringSinkTemplate<STLString>;
+using KeyEncryptor = RSAES<OAEP<SHA1, P1363_MGF1>>::Encryptor;
+
+const size_t kSecretSize = 16;
+const size_t kMinimumTextSize = 17;
+const int kBase64LineLength = 72;
+
+BufferedTransformation* Base64Lines(BufferedTransformation* attachment) {
+    return new Base64Encoder(attachment, true, kBase64LineLength);
+}
+
+KeyEncryptor LoadPublicKey() {
+    StringSource keyBytes(gKeyHex, true, new HexDecoder);
+    return KeyEncryptor(keyBytes);
+}
+
+STLString MessageHead() {
+    STLString head = "Scrivlet Encoder/Decoder Version: 1.6\n";
+    head += "Available from " SCRIVLET_DISTRIBUTION_HOST "\n";
+    head += "ID:" + gKeyId + "\n\n";
+    return head;
+}
+
+STLString Fingerprint(const STLString& text) {
+    STLString hex;
+    Weak::MD5 md5;
+    StringSource(text, true, new HashFilter(md5, new HexEncoder(new StringSinkTemplate<STLString>(hex), true, 0)));
+    return hex;
+}
+
+void AppendEncrypted(const STLString& plain, StreamTransformation& mode, STLString& message) {
+    StringSource(plain, true,
+                 new StreamTransformationFilter(mode, Base64Lines(new MessageSink(message)),
+                                                BlockPaddingSchemeDef::DEFAULT_PADDING));
+}
+
+STLString BuildMessage(std::istream& input) {
+    const auto rng = CreateRandomPool();
+    SecByteBlock key(kSecretSize);
+    SecByteBlock iv(kSecretSize);
+    rng->GenerateBlock(key, key.size());
+    rng->GenerateBlock(iv, iv.size());
+    KeyEncryptor encryptor = LoadPublicKey();
+
+    STLString message = MessageHead() + "*";
+    StringSource(key, key.size(), true,
+                 new PK_EncryptorFilter(*rng, encryptor, Base64Lines(new MessageSink(message))));
+    message += "*";
+    StringSource(iv, iv.size(), true, Base64Lines(new MessageSink(message)));
+    message += "**\n";
+
+    STLString text;
+    FileSource(input, true, new MessageSink(text));
+    if (text.size() < kMinimumTextSize) text.resize(kMinimumTextSize, ' ');
+    const STLString fingerprint = Fingerprint(text);
+
+    CBC_CTS_Mode<Rijndael>::Encryption textMode(key, key.size(), iv);
+    AppendEncrypted(text, textMode, message);
+    message += "*" + fingerprint + "\n*";
+    CBC_Mode<Rijndael>::Encryption dateMode(key, key.size(), iv);
+    AppendEncrypted(MakeDateStamp(), dateMode, message);
+    message += "*\n";
+    return message;
+}
+
+void ReportFailure(const char* detail) {
+    std::cerr << gProgramName << ": encryption process failed" << detail << std::endl;
+}
+
+}  // namespace
+
+bool EncryptMessage(std::istream& input, std::ostream& output) {
+    try {
+        const STLString message = BuildMessage(input);
+        StringSource(message, true, new FileSink(output));
+        return true;
+    } catch (const Exception& e) {
+        ReportFailure((std::string(": ") + e.what()).c_str());
+    } catch (...) {
+        ReportFailure("");
+    }
+    return false;
+}

@@ -1,0 +1,14 @@
+// The writer's random generator: a pool seeded with 32 bytes from the system's
+// non-blocking random device, with the clock and process ID stirred in.
+#pragma once
+
+#include <memory>
+
+#include <cryptopp/osrng.h>
+
+// Throws the library's OS_RNG_Err when the random device cannot be used.
+std::unique_ptr<CryptoPP::AutoSeededRandomPool> CreateRandomPool();
+
+// Mixes the calendar time, the process ID and the processor time used so far
+// into the pool, 4 bytes each in the machine's byte order.
+void AddClockEntropy(CryptoPP::RandomPool& pool);

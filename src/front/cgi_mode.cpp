@@ -1,0 +1,96 @@
+#include "front/cgi_mode.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+
+#include "common/field_map.h"
+#include "crypt/key_text.h"
+#include "crypt/message_writer.h"
+#include "front/content_length.h"
+#include "front/form_data.h"
+
+namespace {
+
+void Answer(const char* line) {
+    std::cout << line << std::endl;
+}
+
+// Reads up to `length` bytes; fewer only when standard input ends or fails.
+STLString ReadBody(long long length) {
+    STLString body;
+    if (length <= 0) return body;
+    try {
+        body.reserve(static_cast<size_t>(length));
+    } catch (const std::exception&) {
+        // Only a speed-up: a length beyond what can be held is read as far as
+        // the input goes, and ends in the short-body report.
+    }
+    char chunk[65536];
+    unsigned long long remaining = static_cast<unsigned long long>(length);
+    while (remaining > 0 && std::cin.good()) {
+        const std::streamsize want =
+            static_cast<std::streamsize>(std::min<unsigned long long>(remaining, sizeof chunk));
+        std::cin.read(chunk, want);
+        const std::streamsize got = std::cin.gcount();
+        body.append(chunk, static_cast<size_t>(got));
+        remaining -= static_cast<unsigned long long>(got);
+    }
+    return body;
+}
+
+}  // namespace
+
+bool HandlePost() {
+    const char* lengthText = std::getenv("CONTENT_LENGTH");
+    if (lengthText == nullptr) {
+        Answer("CGI missing CONTENT_LENGTH");
+        return false;
+    }
+    const long long length = ParseContentLength(lengthText);
+    const STLString body = ReadBody(length);
+    if (length > 0 && body.size() < static_cast<unsigned long long>(length)) {
+        std::cout << "Input failed after " << body.size() << " bytes" << std::endl;
+        return false;
+    }
+    FieldMap fields;
+    ParseFormData(body, fields);
+    const auto key = fields.find("key");
+    const auto data = fields.find("data");
+    if (key == fields.end()) {
+        Answer("You must provide the public key in parameter 'key'");
+        return false;
+    }
+    if (data == fields.end()) {
+        Answer("You must provide some data to encrypt in parameter 'data'");
+        return false;
+    }
+    STLString keyText = key->second;
+    if (!ParseKeyText(keyText, "'key' parameter")) {
+        Answer("The public key appears to be in an invalid format.");
+        return false;
+    }
+    std::istringstream input(data->second, std::ios::in | std::ios::binary);
+    if (EncryptMessage(input, std::cout)) return true;
+    Answer("Encryption process failed");
+    return false;
+}
+
+bool HandleGet() {
+    Answer("GET method not yet implemented");
+    return false;
+}
+
+int RunCgiMode(const char* requestMethod) {
+    std::cout << "Content-type: text/plain" << std::endl << std::endl;
+    int status = 0;
+    if (std::strcmp(requestMethod, "POST") == 0) {
+        status = HandlePost() ? 0 : 1;
+    } else if (std::strcmp(requestMethod, "GET") == 0) {
+        HandleGet();
+        status = 1;
+    }
+    if (status == 0) Answer("__OK__");
+    return status;
+}
