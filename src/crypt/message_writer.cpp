@@ -15,9 +15,12 @@
 #include <cryptopp/sha.h>
 
 #include "common/globals.h"
+#include "crypt/base64_lines.h"
 #include "crypt/build_config.h"
 #include "crypt/date_stamp.h"
 #include "crypt/random_pool.h"
+#include "crypt/text_cipher.h"
+#include "crypt/text_reader.h"
 
 namespace {
 
@@ -27,11 +30,12 @@ using MessageSink = StringSinkTemplate<STLString>;
 using KeyEncryptor = RSAES<OAEP<SHA1, P1363_MGF1>>::Encryptor;
 
 const size_t kSecretSize = 16;
-const size_t kMinimumTextSize = 17;
-const int kBase64LineLength = 72;
+const size_t kFingerprintSize = 32;
+// "dt=", a 64-bit value with its sign, ",": padded to two cipher blocks.
+const size_t kLongestDateCipherSize = 32;
 
 BufferedTransformation* Base64Lines(BufferedTransformation* attachment) {
-    return new Base64Encoder(attachment, true, kBase64LineLength);
+    return new Base64Encoder(attachment, true, static_cast<int>(kBase64LineLength));
 }
 
 KeyEncryptor LoadPublicKey() {
@@ -59,6 +63,12 @@ void AppendEncrypted(const STLString& plain, StreamTransformation& mode, STLStri
                                                 BlockPaddingSchemeDef::DEFAULT_PADDING));
 }
 
+// Everything that follows the "**" line, the date block taken at its
+// longest, so that the message needs one allocation whatever the text's size.
+size_t SizeAfterHeader(size_t textSize) {
+    return Base64LinesSize(textSize) + 1 + kFingerprintSize + 2 + Base64LinesSize(kLongestDateCipherSize) + 2;
+}
+
 STLString BuildMessage(std::istream& input) {
     const auto rng = CreateRandomPool();
     SecByteBlock key(kSecretSize);
@@ -68,19 +78,16 @@ STLString BuildMessage(std::istream& input) {
     KeyEncryptor encryptor = LoadPublicKey();
 
     STLString message = MessageHead() + "*";
-    StringSource(key, key.size(), true,
-                 new PK_EncryptorFilter(*rng, encryptor, Base64Lines(new MessageSink(message))));
+    StringSource(key, key.size(), true, new PK_EncryptorFilter(*rng, encryptor, Base64Lines(new MessageSink(message))));
     message += "*";
     StringSource(iv, iv.size(), true, Base64Lines(new MessageSink(message)));
     message += "**\n";
 
-    STLString text;
-    FileSource(input, true, new MessageSink(text));
+    STLString text = ReadWholeStream(input, kMinimumTextSize);
     if (text.size() < kMinimumTextSize) text.resize(kMinimumTextSize, ' ');
+    message.reserve(message.size() + SizeAfterHeader(text.size()));
     const STLString fingerprint = Fingerprint(text);
-
-    CBC_CTS_Mode<Rijndael>::Encryption textMode(key, key.size(), iv);
-    AppendEncrypted(text, textMode, message);
+    AppendTextBlock(text, key, iv, message);
     message += "*" + fingerprint + "\n*";
     CBC_Mode<Rijndael>::Encryption dateMode(key, key.size(), iv);
     AppendEncrypted(MakeDateStamp(), dateMode, message);

@@ -1,0 +1,43 @@
+#include "crypt/text_cipher.h"
+
+#include <vector>
+
+#include <cryptopp/modes.h>
+#include <cryptopp/rijndael.h>
+
+#include "crypt/base64_lines.h"
+
+namespace {
+
+const size_t kBlockSize = 16;
+
+// The mode steals from the last full block, so its last call gets between
+// kMinimumTextSize and kMinimumTextSize + 15 bytes: everything before that
+// goes through as whole blocks.
+size_t WholeBlocksBeforeTail(size_t size) {
+    return (size - kMinimumTextSize) / kBlockSize * kBlockSize;
+}
+
+}  // namespace
+
+void EncryptTextInPieces(const uint8_t* text, size_t size, const uint8_t* key, const uint8_t* iv,
+                         const CipherPieceSink& takePiece) {
+    CryptoPP::CBC_CTS_Mode<CryptoPP::Rijndael>::Encryption mode(key, kTextKeySize, iv);
+    std::vector<uint8_t> piece(kTextPieceSize + kMinimumTextSize + kBlockSize);
+    const size_t wholeBlocks = WholeBlocksBeforeTail(size);
+    size_t done = 0;
+    for (; wholeBlocks - done >= kTextPieceSize; done += kTextPieceSize) {
+        mode.ProcessData(piece.data(), text + done, kTextPieceSize);
+        takePiece(piece.data(), kTextPieceSize);
+    }
+    const size_t rest = wholeBlocks - done;
+    if (rest > 0) mode.ProcessData(piece.data(), text + done, rest);
+    const size_t tail = size - wholeBlocks;
+    mode.ProcessLastBlock(piece.data() + rest, tail, text + wholeBlocks, tail);
+    takePiece(piece.data(), rest + tail);
+}
+
+void AppendTextBlock(const STLString& text, const uint8_t* key, const uint8_t* iv, STLString& message) {
+    EncryptTextInPieces(reinterpret_cast<const uint8_t*>(text.data()), text.size(), key, iv,
+                        [&message](const uint8_t* piece, size_t size) { AppendBase64Lines(piece, size, message); });
+}
