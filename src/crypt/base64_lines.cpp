@@ -5,12 +5,14 @@
 
 namespace {
 
-const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // Two base64 characters for every 12-bit value: two lookups per 3 bytes.
-using PairTable = std::array<char[2], 4096>;
+// Built by the compiler, so that a short run neither computes nor writes it.
+using CharPair = std::array<char, 2>;
+using PairTable = std::array<CharPair, 4096>;
 
-PairTable MakePairTable() {
+constexpr PairTable MakePairTable() {
     PairTable table{};
     for (size_t i = 0; i < table.size(); ++i) {
         table[i][0] = kAlphabet[i >> 6];
@@ -19,12 +21,12 @@ PairTable MakePairTable() {
     return table;
 }
 
-const PairTable kPairs = MakePairTable();
+constexpr PairTable kPairs = MakePairTable();
 
 inline char* EncodeTriple(const uint8_t* in, char* out) {
     const uint32_t bits = uint32_t{in[0]} << 16 | uint32_t{in[1]} << 8 | in[2];
-    std::memcpy(out, kPairs[bits >> 12], 2);
-    std::memcpy(out + 2, kPairs[bits & 0xfff], 2);
+    std::memcpy(out, kPairs[bits >> 12].data(), 2);
+    std::memcpy(out + 2, kPairs[bits & 0xfff].data(), 2);
     return out + 4;
 }
 

@@ -18,6 +18,7 @@
 #include "crypt/base64_lines.h"
 #include "crypt/build_config.h"
 #include "crypt/date_stamp.h"
+#include "crypt/huge_pages.h"
 #include "crypt/random_pool.h"
 #include "crypt/text_cipher.h"
 #include "crypt/text_reader.h"
@@ -86,6 +87,7 @@ STLString BuildMessage(std::istream& input) {
     STLString text = ReadWholeStream(input, kMinimumTextSize);
     if (text.size() < kMinimumTextSize) text.resize(kMinimumTextSize, ' ');
     message.reserve(message.size() + SizeAfterHeader(text.size()));
+    AdviseHugePages(message.data(), message.capacity());
     const STLString fingerprint = Fingerprint(text);
     AppendTextBlock(text, key, iv, message);
     message += "*" + fingerprint + "\n*";

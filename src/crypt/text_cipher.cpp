@@ -1,6 +1,7 @@
 #include "crypt/text_cipher.h"
 
-#include <vector>
+#include <algorithm>
+#include <memory>
 
 #include <cryptopp/modes.h>
 #include <cryptopp/rijndael.h>
@@ -23,18 +24,21 @@ size_t WholeBlocksBeforeTail(size_t size) {
 void EncryptTextInPieces(const uint8_t* text, size_t size, const uint8_t* key, const uint8_t* iv,
                          const CipherPieceSink& takePiece) {
     CryptoPP::CBC_CTS_Mode<CryptoPP::Rijndael>::Encryption mode(key, kTextKeySize, iv);
-    std::vector<uint8_t> piece(kTextPieceSize + kMinimumTextSize + kBlockSize);
     const size_t wholeBlocks = WholeBlocksBeforeTail(size);
+    // Left uninitialised and no larger than the text needs: every page a
+    // short-lived process touches costs it a fault.
+    const size_t pieceSize = std::min(wholeBlocks, kTextPieceSize) + kMinimumTextSize + kBlockSize;
+    const std::unique_ptr<uint8_t[]> piece(new uint8_t[pieceSize]);
     size_t done = 0;
     for (; wholeBlocks - done >= kTextPieceSize; done += kTextPieceSize) {
-        mode.ProcessData(piece.data(), text + done, kTextPieceSize);
-        takePiece(piece.data(), kTextPieceSize);
+        mode.ProcessData(piece.get(), text + done, kTextPieceSize);
+        takePiece(piece.get(), kTextPieceSize);
     }
     const size_t rest = wholeBlocks - done;
-    if (rest > 0) mode.ProcessData(piece.data(), text + done, rest);
+    if (rest > 0) mode.ProcessData(piece.get(), text + done, rest);
     const size_t tail = size - wholeBlocks;
-    mode.ProcessLastBlock(piece.data() + rest, tail, text + wholeBlocks, tail);
-    takePiece(piece.data(), rest + tail);
+    mode.ProcessLastBlock(piece.get() + rest, tail, text + wholeBlocks, tail);
+    takePiece(piece.get(), rest + tail);
 }
 
 void AppendTextBlock(const STLString& text, const uint8_t* key, const uint8_t* iv, STLString& message) {

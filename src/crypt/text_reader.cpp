@@ -5,6 +5,8 @@
 
 #include <cryptopp/files.h>
 
+#include "crypt/huge_pages.h"
+
 namespace {
 
 const std::streamsize kUnknownSize = -1;
@@ -43,14 +45,17 @@ STLString ReadWholeStream(std::istream& input, size_t minimumSize) {
     // needs no growth.
     const size_t expected = left == kUnknownSize ? 0 : static_cast<size_t>(left) + 1;
     ReserveIfPossible(text, std::max(expected, minimumSize));
+    AdviseHugePages(text.data(), text.capacity());
     while (input.good()) {
         const size_t had = text.size();
+        const size_t capacity = text.capacity();
         const size_t room = text.capacity() - had;
         // The first step proves the stream readable before the rest of a
         // known size is read in one call.
         const bool sizeConfirmed = left != kUnknownSize && had >= kStepSize;
         const size_t want = room == 0 ? kStepSize : sizeConfirmed ? room : std::min(room, kStepSize);
         text.resize(had + want);
+        if (text.capacity() != capacity) AdviseHugePages(&text[had], text.capacity() - had);
         input.read(&text[had], static_cast<std::streamsize>(want));
         text.resize(had + static_cast<size_t>(input.gcount()));
     }
