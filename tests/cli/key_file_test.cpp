@@ -24,7 +24,8 @@ void PrintTo(const KeyFileCase& c, std::ostream* out) {
 
 const KeyFileCase kCases[] = {
     {"crlf_line_end_kept_and_skipped_by_hex", "Key:crlf:" + kHex1024 + "\r\nsecond line\r\n", 0, "", "crlf"},
-    {"spaces_between_digits", "Key:sp:" + kHex1024.substr(0, 10) + " " + kHex1024.substr(10) + "\n", 0, "", "sp"},
+    {"spaces_between_digits", "Key:sp:" + kHex1024.substr(0, 10) + " " + kHex1024.substr(10) + "\n", 0, "",
+     "sp"},
     {"nul_ends_the_key_text", "Key:nul:" + kHex1024 + std::string(1, '\0') + "zz\n", 0, "", "nul"},
     {"no_line_feed_at_all", kHex1024, 0, "", ""},
     {"space_after_prefix_is_part_of_id", "Key: bob:" + kHex1024 + "\n", 0, "", " bob"},
@@ -38,7 +39,8 @@ const KeyFileCase kCases[] = {
      "scrivlet: encryption process failed: BER decode error\n", ""},
     {"bare_pkcs1_key_is_not_accepted", ReadFile(kKeys + "/rsa1024-pkcs1.hex") + "\n", 1,
      "scrivlet: encryption process failed: BER decode error\n", ""},
-    {"five_digits_then_anything", "abcdezzzzz\n", 1, "scrivlet: encryption process failed: BER decode error\n", ""},
+    {"five_digits_then_anything", "abcdezzzzz\n", 1,
+     "scrivlet: encryption process failed: BER decode error\n", ""},
 };
 
 class KeyFile : public ::testing::TestWithParam<KeyFileCase> {};

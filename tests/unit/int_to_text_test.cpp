@@ -1,8 +1,8 @@
+#include "crypt/int_to_text.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
-
-#include "crypt/int_to_text.h"
 
 namespace {
 
@@ -28,7 +28,8 @@ TEST(IntToText, WritesDigitsWithoutPaddingOrPlusSign) {
         {4102444800LL, 10, "4102444800"},
         {INT64_MIN, 10, "-9223372036854775808"},
     };
-    for (const Conversion& c : cases) EXPECT_EQ(IntToText(c.value, c.base), c.text) << c.value << " base " << c.base;
+    for (const Conversion& c : cases)
+        EXPECT_EQ(IntToText(c.value, c.base), c.text) << c.value << " base " << c.base;
 }
 
 }  // namespace

@@ -1,14 +1,15 @@
+#include "crypt/key_text.h"
+
 #include <gtest/gtest.h>
 
 #include "common/globals.h"
-#include "crypt/key_text.h"
 
 namespace {
 
 struct KeyTextCase {
     const char* text;
     bool accepted;
-    const char* keyId;   // what the strings hold afterwards
+    const char* keyId;  // what the strings hold afterwards
     const char* keyHex;
     const char* report;  // standard error, after "prog: "
 };
@@ -28,10 +29,13 @@ const KeyTextCase kCases[] = {
     {"Key:id:01234", false, "id", "01234", "'key' parameter does not seem to contain a public key\n"},
     {"012345678", false, "", "012345678", "'key' parameter does not seem to contain a public key\n"},
     {"", false, "", "", "'key' parameter does not seem to contain a public key\n"},
-    {"key:0123456789", false, "", "key:0123456789", "'key' parameter does not seem to contain a public key\n"},
+    {"key:0123456789", false, "", "key:0123456789",
+     "'key' parameter does not seem to contain a public key\n"},
     {" 0123456789", false, "", " 0123456789", "'key' parameter does not seem to contain a public key\n"},
-    {"Key:id: 0123456789", false, "id", " 0123456789", "'key' parameter does not seem to contain a public key\n"},
-    {"Key:id:01:23456789", false, "id", "01:23456789", "'key' parameter does not seem to contain a public key\n"},
+    {"Key:id: 0123456789", false, "id", " 0123456789",
+     "'key' parameter does not seem to contain a public key\n"},
+    {"Key:id:01:23456789", false, "id", "01:23456789",
+     "'key' parameter does not seem to contain a public key\n"},
     {"0123g56789", false, "", "0123g56789", "'key' parameter does not seem to contain a public key\n"},
 };
 
