@@ -83,7 +83,9 @@ struct CgiCase {
     int status;
 };
 
-void PrintTo(const CgiCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CgiCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const std::string kAsIs = "=";
 

@@ -13,6 +13,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM
 start_lighttpd "$program" "$work"
 
 # Debian's Python carries Debian's Selenium.

@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034
 # Sourced by the web tests: runs lighttpd with the configuration from
 # deploy/ on a free port of 127.0.0.1, serving the form page and the program.
 #
@@ -5,19 +6,19 @@
 #                                      CGI_STDERR_LOG
 #   stop_lighttpd                      stops it; safe to call more than once
 #
-# Callers set `trap stop_lighttpd EXIT` first, so the server goes away also
-# when a test fails.
+# Callers call stop_lighttpd from an EXIT trap (and turn INT and TERM into an
+# exit), so the server goes away also when a test fails or is stopped.
 
 web_tests_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 LIGHTTPD_PID=""
 
 free_port() {
-  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+  /usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
 
 start_lighttpd() {
-  local program="$1" state="$2" port attempt
-  for attempt in 1 2 3 4 5; do
+  local program="$1" state="$2" port
+  for _ in 1 2 3 4 5; do
     port="$(free_port)"
     "$web_tests_root/deploy/write-lighttpd-conf" "$port" "$program" "$state" >"$state/lighttpd.conf"
     lighttpd -D -f "$state/lighttpd.conf" >>"$state/lighttpd.out" 2>&1 &
@@ -25,8 +26,7 @@ start_lighttpd() {
     BASE_URL="http://127.0.0.1:$port"
     LIGHTTPD_LOG="$state/error.log"
     CGI_STDERR_LOG="$state/cgi-stderr.log"
-    local waited
-    for waited in $(seq 50); do
+    for _ in $(seq 50); do
       if ! kill -0 "$LIGHTTPD_PID" 2>/dev/null; then break; fi
       if curl -fsS -o /dev/null "$BASE_URL/" 2>/dev/null; then return 0; fi
       sleep 0.2
