@@ -18,8 +18,7 @@ bool ReadKeyFile(const STLString& fileName) {
     std::ifstream file(fileName, std::ios::in | std::ios::binary);
     if (!file.is_open()) {
         const char* reason = std::strerror(errno);
-        std::cerr << gProgramName << ": cannot open key file '" << fileName << "': " << reason
-                  << std::endl;
+        std::cerr << gProgramName << ": cannot open key file '" << fileName << "': " << reason << std::endl;
         return false;
     }
     char line[kLineBufferSize] = {};

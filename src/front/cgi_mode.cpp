@@ -1,8 +1,10 @@
 #include "front/cgi_mode.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <sstream>
 
 #include "common/field_map.h"
@@ -17,7 +19,8 @@ void Answer(const char* line) {
     std::cout << line << std::endl;
 }
 
-// Reads up to `length` bytes; fewer only when standard input ends or fails.
+// Reads up to `length` bytes; fewer when standard input ends or fails, or
+// when the body outgrows the memory the process may use.
 STLString ReadBody(long long length) {
     STLString body;
     if (length <= 0) return body;
@@ -34,7 +37,13 @@ STLString ReadBody(long long length) {
             static_cast<std::streamsize>(std::min<unsigned long long>(remaining, sizeof chunk));
         std::cin.read(chunk, want);
         const std::streamsize got = std::cin.gcount();
-        body.append(chunk, static_cast<size_t>(got));
+        try {
+            body.append(chunk, static_cast<size_t>(got));
+        } catch (const std::bad_alloc&) {
+            // Too big to hold: ends in the short-body report rather than an
+            // abort, with the count of the bytes that were kept.
+            break;
+        }
         remaining -= static_cast<unsigned long long>(got);
     }
     return body;

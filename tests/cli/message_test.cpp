@@ -1,12 +1,11 @@
 // Messages written by the program, opened with the test keys: layout, line
 // lengths, whole lengths, the padded text, the fingerprint and the date.
-#include <gtest/gtest.h>
-
-#include <ctime>
-
 #include <cryptopp/aes.h>
 #include <cryptopp/filters.h>
 #include <cryptopp/modes.h>
+#include <gtest/gtest.h>
+
+#include <ctime>
 
 #include "message_opener.h"
 #include "process.h"
@@ -77,7 +76,13 @@ const Shape kShapes[] = {
     {"fifty_four_bytes_fill_a_line", 1024, "", std::string(54, 'y'), {72, 72, 28}, {72}, 0},
     {"hundred_bytes_two_lines", 2048, "", std::string(100, 'z'), {72, 72, 72, 72, 56}, {72, 64}, 0},
     {"trailing_space_and_line_feed_kept", 2048, "", "ends with a space \n", {72, 72, 72, 72, 56}, {28}, 0},
-    {"binary_bytes", 1024, "bin", AllByteValues() + std::string(3, '\0'), {72, 72, 28}, {72, 72, 72, 72, 60}, 0},
+    {"binary_bytes",
+     1024,
+     "bin",
+     AllByteValues() + std::string(3, '\0'),
+     {72, 72, 28},
+     {72, 72, 72, 72, 60},
+     0},
     {"smallest_usable_key_457", 457, "tiny", "fits", {72, 8}, {24}, 0},
 };
 
@@ -125,9 +130,10 @@ std::string PlainCbc(const std::string& text, const std::string& key, const std:
                                                        key.size(),
                                                        reinterpret_cast<const CryptoPP::byte*>(iv.data()));
     std::string cipher;
-    CryptoPP::StringSource(text, true,
-                           new CryptoPP::StreamTransformationFilter(mode, new CryptoPP::StringSink(cipher),
-                                                                    CryptoPP::BlockPaddingSchemeDef::NO_PADDING));
+    CryptoPP::StringSource(
+        text, true,
+        new CryptoPP::StreamTransformationFilter(mode, new CryptoPP::StringSink(cipher),
+                                                 CryptoPP::BlockPaddingSchemeDef::NO_PADDING));
     return cipher;
 }
 

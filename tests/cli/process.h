@@ -16,7 +16,7 @@ struct ProcessRun {
     std::vector<std::string> args;
     std::vector<std::string> env;  // NAME=VALUE; nothing else is passed
     std::string stdinText;
-    std::string stdinPath;  // used instead of stdinText when set
+    std::string stdinPath;   // used instead of stdinText when set
     std::string stdoutPath;  // used instead of capturing when set
     std::string workDir;
 };

@@ -41,12 +41,18 @@ void ReadHeader(Scenario& scenario, const std::string& line) {
     const std::string key = line.substr(0, colon);
     std::string value = colon == std::string::npos ? "" : line.substr(colon + 1);
     if (!value.empty() && value[0] == ' ') value.erase(0, 1);
-    if (key == "args") scenario.args = SplitWords(value);
-    else if (key == "argv0") scenario.argv0 = value;
-    else if (key == "env") scenario.env.push_back(value);
-    else if (key == "status") scenario.status = std::stoi(value);
-    else if (key == "message") scenario.message = SplitWords(value);
-    else if (!line.empty()) throw std::runtime_error(scenario.name + ": bad header '" + line + "'");
+    if (key == "args")
+        scenario.args = SplitWords(value);
+    else if (key == "argv0")
+        scenario.argv0 = value;
+    else if (key == "env")
+        scenario.env.push_back(value);
+    else if (key == "status")
+        scenario.status = std::stoi(value);
+    else if (key == "message")
+        scenario.message = SplitWords(value);
+    else if (!line.empty())
+        throw std::runtime_error(scenario.name + ": bad header '" + line + "'");
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include "scenario.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -5,7 +7,6 @@
 
 #include "message_opener.h"
 #include "process.h"
-#include "scenario.h"
 
 namespace {
 
@@ -63,11 +64,10 @@ TEST_P(CliScenario, Runs) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenarios, CliScenario, ::testing::ValuesIn(ScenarioNames()),
-                         [](const auto& info) {
-                             std::string name = info.param;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Scenarios, CliScenario, ::testing::ValuesIn(ScenarioNames()), [](const auto& info) {
+    std::string name = info.param;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+});
 
 }  // namespace

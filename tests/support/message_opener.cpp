@@ -1,5 +1,9 @@
 #include "message_opener.h"
 
+#include <cryptopp/aes.h>
+#include <cryptopp/base64.h>
+#include <cryptopp/filters.h>
+#include <cryptopp/modes.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -7,11 +11,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-
-#include <cryptopp/aes.h>
-#include <cryptopp/base64.h>
-#include <cryptopp/filters.h>
-#include <cryptopp/modes.h>
 
 namespace {
 
@@ -27,15 +26,13 @@ std::string TempPath(const char* stem) {
 
 std::string Base64Decode(const std::string& text) {
     std::string bytes;
-    CryptoPP::StringSource(text, true,
-                           new CryptoPP::Base64Decoder(new CryptoPP::StringSink(bytes)));
+    CryptoPP::StringSource(text, true, new CryptoPP::Base64Decoder(new CryptoPP::StringSink(bytes)));
     return bytes;
 }
 
 std::string Base64Encode(const std::string& bytes) {
     std::string text;
-    CryptoPP::StringSource(bytes, true,
-                           new CryptoPP::Base64Encoder(new CryptoPP::StringSink(text), false));
+    CryptoPP::StringSource(bytes, true, new CryptoPP::Base64Encoder(new CryptoPP::StringSink(text), false));
     return text;
 }
 
@@ -46,11 +43,12 @@ std::string TakeBlock(const std::vector<std::string>& lines, size_t& at, bool st
                       std::vector<std::string>* blockLines, std::string& error) {
     std::string text;
     bool first = true;
-    while (at < lines.size() && (first ? (lines[at].rfind("*", 0) == 0) == starred
-                                       : lines[at].rfind("*", 0) != 0)) {
+    while (at < lines.size() &&
+           (first ? (lines[at].rfind("*", 0) == 0) == starred : lines[at].rfind("*", 0) != 0)) {
         std::string line = lines[at];
         if (first && starred) line.erase(0, 1);
-        if (line.empty() || line.size() > kLine) error = "bad base64 line length at line " + std::to_string(at + 1);
+        if (line.empty() || line.size() > kLine)
+            error = "bad base64 line length at line " + std::to_string(at + 1);
         if (blockLines) blockLines->push_back(line);
         text += line;
         first = false;
@@ -85,8 +83,9 @@ std::string OpenSslDecryptKey(const std::string& cipher, const std::string& keyP
 std::string OpenSslDecryptDate(const std::string& cipher, const std::string& key, const std::string& iv,
                                std::string& error) {
     int status = 0;
-    const std::string date = RunShell(
-        "openssl enc -d -aes-128-cbc -K " + ToHex(key) + " -iv " + ToHex(iv) + " 2>/dev/null", cipher, status);
+    const std::string date =
+        RunShell("openssl enc -d -aes-128-cbc -K " + ToHex(key) + " -iv " + ToHex(iv) + " 2>/dev/null",
+                 cipher, status);
     if (status != 0) error = "openssl could not decrypt the date block";
     return date;
 }
@@ -144,7 +143,8 @@ std::string RunShell(const std::string& command, const std::string& input, int& 
     return result;
 }
 
-std::string OpenMessage(const std::string& message, const std::string& privateKeyPath, OpenedMessage& opened) {
+std::string OpenMessage(const std::string& message, const std::string& privateKeyPath,
+                        OpenedMessage& opened) {
     if (message.empty() || message.back() != '\n') return "message does not end in a line feed";
     if (message.find('\r') != std::string::npos) return "message holds a carriage return";
     const std::vector<std::string> lines = SplitLines(message);

@@ -23,8 +23,7 @@ struct OpenedMessage {
 
 // Opens `message` with the PEM private key at `privateKeyPath`. Returns an
 // empty string on success, else what was wrong.
-std::string OpenMessage(const std::string& message, const std::string& privateKeyPath,
-                        OpenedMessage& opened);
+std::string OpenMessage(const std::string& message, const std::string& privateKeyPath, OpenedMessage& opened);
 
 // Runs a shell command with `input` on its standard input; returns its
 // standard output and sets `status` to its exit status.

@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (argc > 2 && std::strcmp(argv[2], "--meta") == 0) {
-        std::cout << "ID:" << opened.keyId << "\nAvailable from " << opened.host << "\n" << opened.dateStamp << "\n";
+        std::cout << "ID:" << opened.keyId << "\nAvailable from " << opened.host << "\n"
+                  << opened.dateStamp << "\n";
     } else {
         std::cout << opened.text;
     }
