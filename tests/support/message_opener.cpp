@@ -166,8 +166,7 @@ std::string OpenMessage(const std::string& message, const std::string& privateKe
     if (ivLines.size() != 1 || ivLines[0].size() != 24 || opened.iv.size() != 16) return "bad IV block";
     if (at >= lines.size() || lines[at] != "**") return "missing ** line";
     ++at;
-    std::vector<std::string> textLines;
-    opened.textCipher = TakeBlock(lines, at, false, &textLines, error);
+    opened.textCipher = TakeBlock(lines, at, false, &opened.textBlockLines, error);
     if (!error.empty()) return error;
     if (at >= lines.size() || lines[at].size() != 33) return "bad fingerprint line";
     opened.fingerprint = lines[at++].substr(1);
@@ -186,7 +185,7 @@ std::string OpenMessage(const std::string& message, const std::string& privateKe
     // Re-encoding proves the base64 was canonical, as the program's encoder writes it.
     std::string reencoded = Base64Encode(opened.textCipher);
     std::string written;
-    for (const auto& line : textLines) written += line;
+    for (const auto& line : opened.textBlockLines) written += line;
     if (reencoded != written) return "text block is not canonical base64";
     return "";
 }

@@ -13,6 +13,7 @@ struct OpenedMessage {
     std::vector<std::string> keyBlockLines;  // base64 lines, "*" removed
     std::string keyCipher;
     std::string iv;
+    std::vector<std::string> textBlockLines;
     std::string textCipher;
     std::string fingerprint;  // as written: 32 upper-case hex digits
     std::string messageKey;
