@@ -1,5 +1,7 @@
 #include "crypt/random_pool.h"
 
+#include <cryptopp/osrng.h>
+#include <cryptopp/secblock.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -7,9 +9,6 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
-
-#include <cryptopp/osrng.h>
-#include <cryptopp/secblock.h>
 
 namespace {
 

@@ -2,9 +2,9 @@
 // non-blocking random device, with the clock and process ID stirred in.
 #pragma once
 
-#include <memory>
-
 #include <cryptopp/randpool.h>
+
+#include <memory>
 
 // Throws the library's OS_RNG_Err when the random device cannot be opened or
 // does not deliver the 32 seed bytes, an early end of the device included.
