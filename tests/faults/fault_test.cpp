@@ -264,7 +264,14 @@ INSTANTIATE_TEST_SUITE_P(Faults, CgiClient, ::testing::ValuesIn(kClients),
 
 TEST(CgiClientFault, LengthBeyondAnyMemoryIsAShortBody) {
     const std::string body = FormBody("x");
-    for (const char* length : {"99999999999999999999", "9223372036854775807", "4000000000000"}) {
+    std::vector<std::string> lengths = {"99999999999999999999", "9223372036854775807"};
+#ifndef SCRIVLET_SANITIZED
+    // Too large to reserve but not past the string's limit: the allocation
+    // fails. AddressSanitizer ends the process there instead of throwing
+    // std::bad_alloc, so only the normal build can show this one.
+    lengths.push_back("4000000000000");
+#endif
+    for (const std::string& length : lengths) {
         ChildRun run;
         run.binary = kBinary;
         run.argv = {kBinary};
