@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -198,6 +201,57 @@ TEST(InputFault, CgiBodyOnAFolderHasNoBytes) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, kCgiHeader + "Input failed after 0 bytes\n");
     EXPECT_EQ(result.err, "");
+}
+
+// ---- secrets -------------------------------------------------------------
+
+std::string Base64(const std::string& bytes) {
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string encoded;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t group = static_cast<uint8_t>(bytes[i]) << 16;
+        if (i + 1 < bytes.size()) group |= static_cast<uint8_t>(bytes[i + 1]) << 8;
+        if (i + 2 < bytes.size()) group |= static_cast<uint8_t>(bytes[i + 2]);
+        const size_t used = std::min<size_t>(3, bytes.size() - i) + 1;  // characters that carry bits
+        for (size_t k = 0; k < 4; ++k) encoded += k < used ? kAlphabet[(group >> (18 - 6 * k)) & 63] : '=';
+    }
+    return encoded;
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The message key may appear in no form but RSA-encrypted, the IV only as its
+// one base64 line, on any stream, in either mode.
+TEST(Secrets, AppearOnlyEncryptedOrEncoded) {
+    TempDir dir;
+    const ChildRun commandLine = CommandLineRun(dir);
+    ChildRun cgi;
+    cgi.binary = kBinary;
+    cgi.argv = {kBinary};
+    cgi.stdinPieces = {FormBody("The+vault+code+is+4471.%0A")};
+    cgi.env = CgiEnvironment(std::to_string(cgi.stdinPieces[0].size()));
+    for (const ChildRun& run : {commandLine, cgi}) {
+        const ChildResult result = RunChild(run);
+        ASSERT_EQ(result.status, 0);
+        const bool isCgi = !run.env.empty();
+        const std::string message =
+            isCgi ? result.out.substr(kCgiHeader.size(), result.out.size() - kCgiHeader.size() - 7)
+                  : result.out;
+        OpenedMessage opened;
+        ASSERT_EQ(OpenMessage(message, kKeys + "/rsa2048.pem", opened), "");
+        EXPECT_EQ(opened.text, kText);
+        const std::string streams = result.out + result.err;
+        for (const std::string& secret : {opened.messageKey, opened.iv}) {
+            EXPECT_EQ(streams.find(secret), std::string::npos);
+            EXPECT_EQ(Lower(streams).find(Lower(ToHex(secret))), std::string::npos);
+        }
+        EXPECT_EQ(streams.find(Base64(opened.messageKey).substr(0, 20)), std::string::npos);
+        EXPECT_EQ(streams.find("*" + Base64(opened.iv) + "\n"), streams.rfind("*" + Base64(opened.iv)));
+        EXPECT_NE(streams.find("*" + Base64(opened.iv) + "\n"), std::string::npos);
+    }
 }
 
 // ---- CGI clients ----------------------------------------------------------
