@@ -1,7 +1,11 @@
 #include "crypt/random_pool.h"
 
+#include <cryptopp/osrng.h>
+#include <cryptopp/secblock.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -9,6 +13,38 @@
 namespace {
 
 const unsigned int kSeedSize = 32;
+const char kRandomDevice[] = "/dev/urandom";
+
+class DeviceFile {
+public:
+    explicit DeviceFile(const char* path) : fd_(open(path, O_RDONLY)) {}
+    ~DeviceFile() {
+        if (fd_ >= 0) close(fd_);
+    }
+    DeviceFile(const DeviceFile&) = delete;
+    DeviceFile& operator=(const DeviceFile&) = delete;
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// The library's own device reader loops for ever when the device reports its
+// end, so the seed is read here, with the library's exception and wording
+// for a failed open or read. An end of the device is a failed read; it has no
+// error number of its own, so it is reported as an I/O error.
+void ReadSeed(CryptoPP::byte* seed, size_t size) {
+    DeviceFile device(kRandomDevice);
+    if (device.fd() < 0) throw CryptoPP::OS_RNG_Err(std::string("open ") + kRandomDevice);
+    while (size > 0) {
+        const ssize_t got = read(device.fd(), seed, size);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (got == 0) errno = EIO;
+        if (got <= 0) throw CryptoPP::OS_RNG_Err(std::string("read ") + kRandomDevice);
+        seed += got;
+        size -= static_cast<size_t>(got);
+    }
+}
 
 void AddFourBytes(CryptoPP::RandomPool& pool, uint32_t value) {
     CryptoPP::byte bytes[sizeof value];
@@ -18,8 +54,13 @@ void AddFourBytes(CryptoPP::RandomPool& pool, uint32_t value) {
 
 }  // namespace
 
-std::unique_ptr<CryptoPP::AutoSeededRandomPool> CreateRandomPool() {
-    auto pool = std::make_unique<CryptoPP::AutoSeededRandomPool>(false, kSeedSize);
+// Seeds the pool as the library's auto-seeded pool does: 32 bytes from the
+// non-blocking device stirred into a fresh pool.
+std::unique_ptr<CryptoPP::RandomPool> CreateRandomPool() {
+    CryptoPP::SecByteBlock seed(kSeedSize);
+    ReadSeed(seed, seed.size());
+    auto pool = std::make_unique<CryptoPP::RandomPool>();
+    pool->IncorporateEntropy(seed, seed.size());
     AddClockEntropy(*pool);
     return pool;
 }

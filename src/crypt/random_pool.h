@@ -2,12 +2,13 @@
 // non-blocking random device, with the clock and process ID stirred in.
 #pragma once
 
+#include <cryptopp/randpool.h>
+
 #include <memory>
 
-#include <cryptopp/osrng.h>
-
-// Throws the library's OS_RNG_Err when the random device cannot be used.
-std::unique_ptr<CryptoPP::AutoSeededRandomPool> CreateRandomPool();
+// Throws the library's OS_RNG_Err when the random device cannot be opened or
+// does not deliver the 32 seed bytes, an early end of the device included.
+std::unique_ptr<CryptoPP::RandomPool> CreateRandomPool();
 
 // Mixes the calendar time, the process ID and the processor time used so far
 // into the pool, 4 bytes each in the machine's byte order.

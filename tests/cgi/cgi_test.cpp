@@ -186,6 +186,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, CgiRequest, ::testing::ValuesIn(Cases()),
 // the read stops where memory runs out and the request ends in the short-body
 // report, not in an abort.
 TEST(CgiBody, BeyondWhatCanBeHeldEndsInTheShortBodyReport) {
+#ifdef SCRIVLET_SANITIZED
+    GTEST_SKIP() << "AddressSanitizer cannot start under a memory limit";
+#endif
     const unsigned long long bodySize = 1ULL << 30;
     TempDir dir;
     const std::string bodyPath = dir / "body";
