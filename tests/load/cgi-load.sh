@@ -8,48 +8,21 @@ set -euo pipefail
 scrivlet=$1 open_message=$2 keys=$3
 requests=${4:-80} parallel=${5:-8}
 
+here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/../web/lighttpd.sh"
 work=$(mktemp -d)
-server_pid=
 cleanup() {
-  if [[ -n $server_pid ]]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
+  stop_lighttpd
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM
 
-mkdir -p "$work/www/cgi-bin" "$work/requests" "$work/answers"
-ln -s "$scrivlet" "$work/www/cgi-bin/scrivlet"
-
-write_config() {
-  cat >"$work/lighttpd.conf" <<CONF
-server.modules = ("mod_cgi")
-server.document-root = "$work/www"
-server.bind = "127.0.0.1"
-server.port = $1
-server.errorlog = "$work/error.log"
-server.max-request-size = 1024
-\$HTTP["url"] =~ "^/cgi-bin/" { cgi.assign = ("" => "") }
-CONF
-}
-
-# A free port: lighttpd itself says whether it could bind.
-for attempt in $(seq 1 20); do
-  port=$((20000 + RANDOM % 40000))
-  write_config "$port"
-  lighttpd -D -f "$work/lighttpd.conf" >>"$work/server.log" 2>&1 &
-  server_pid=$!
-  for wait in $(seq 1 50); do
-    if curl -s -o /dev/null "http://127.0.0.1:$port/" 2>/dev/null; then break 2; fi
-    kill -0 "$server_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill "$server_pid" 2>/dev/null || true
-  wait "$server_pid" 2>/dev/null || true
-  server_pid=
-done
-[[ -n $server_pid ]] || { echo "lighttpd did not start"; cat "$work/error.log" 2>/dev/null; exit 1; }
+mkdir -p "$work/server" "$work/requests" "$work/answers"
+start_lighttpd "$scrivlet" "$work/server"
 
 key_hex=$(tr -d '\r\n' <"$keys/rsa2048.hex")
-url="http://127.0.0.1:$port/cgi-bin/scrivlet"
+url="$BASE_URL/cgi-bin/scrivlet"
 
 # Request i: its body, the text a good answer must open to, or the exact
 # report line a bad one must be.
