@@ -94,7 +94,8 @@ void LibraryBase64Encoder(benchmark::State& state) {
     const STLString& text = Text(state.range(0));
     for (auto _ : state) {
         std::string out;
-        CryptoPP::StringSource(text, true, new CryptoPP::Base64Encoder(new CryptoPP::StringSink(out), true, 72));
+        CryptoPP::StringSource(text, true,
+                               new CryptoPP::Base64Encoder(new CryptoPP::StringSink(out), true, 72));
         benchmark::DoNotOptimize(out.data());
     }
     CountBytes(state);
@@ -115,7 +116,8 @@ void LibraryCtsFilter(benchmark::State& state) {
 // 1 KiB, 64 KiB, 16 MiB; the 256 MiB of the whole-program comparison only
 // on request, through --benchmark_filter=/268435456.
 void Sizes(benchmark::internal::Benchmark* b) {
-    for (int64_t size : {int64_t{1} << 10, int64_t{64} << 10, int64_t{16} << 20, int64_t{256} << 20}) b->Arg(size);
+    for (int64_t size : {int64_t{1} << 10, int64_t{64} << 10, int64_t{16} << 20, int64_t{256} << 20})
+        b->Arg(size);
 }
 
 BENCHMARK(Md5)->Apply(Sizes);

@@ -64,6 +64,7 @@ void AppendBase64Lines(const uint8_t* data, size_t size, STLString& out) {
     out.resize(start + Base64LinesSize(size));
     char* cursor = &out[start];
     size_t done = 0;
-    for (; size - done > kBase64LineBytes; done += kBase64LineBytes) cursor = EncodeFullLine(data + done, cursor);
+    for (; size - done > kBase64LineBytes; done += kBase64LineBytes)
+        cursor = EncodeFullLine(data + done, cursor);
     EncodeLastLine(data + done, size - done, cursor);
 }

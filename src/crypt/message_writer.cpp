@@ -54,7 +54,8 @@ STLString MessageHead() {
 STLString Fingerprint(const STLString& text) {
     STLString hex;
     Weak::MD5 md5;
-    StringSource(text, true, new HashFilter(md5, new HexEncoder(new StringSinkTemplate<STLString>(hex), true, 0)));
+    StringSource(text, true,
+                 new HashFilter(md5, new HexEncoder(new StringSinkTemplate<STLString>(hex), true, 0)));
     return hex;
 }
 
@@ -79,7 +80,8 @@ STLString BuildMessage(std::istream& input) {
     KeyEncryptor encryptor = LoadPublicKey();
 
     STLString message = MessageHead() + "*";
-    StringSource(key, key.size(), true, new PK_EncryptorFilter(*rng, encryptor, Base64Lines(new MessageSink(message))));
+    StringSource(key, key.size(), true,
+                 new PK_EncryptorFilter(*rng, encryptor, Base64Lines(new MessageSink(message))));
     message += "*";
     StringSource(iv, iv.size(), true, Base64Lines(new MessageSink(message)));
     message += "**\n";

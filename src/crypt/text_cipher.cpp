@@ -1,10 +1,10 @@
 #include "crypt/text_cipher.h"
 
-#include <algorithm>
-#include <memory>
-
 #include <cryptopp/modes.h>
 #include <cryptopp/rijndael.h>
+
+#include <algorithm>
+#include <memory>
 
 #include "crypt/base64_lines.h"
 
@@ -42,6 +42,7 @@ void EncryptTextInPieces(const uint8_t* text, size_t size, const uint8_t* key, c
 }
 
 void AppendTextBlock(const STLString& text, const uint8_t* key, const uint8_t* iv, STLString& message) {
-    EncryptTextInPieces(reinterpret_cast<const uint8_t*>(text.data()), text.size(), key, iv,
-                        [&message](const uint8_t* piece, size_t size) { AppendBase64Lines(piece, size, message); });
+    EncryptTextInPieces(
+        reinterpret_cast<const uint8_t*>(text.data()), text.size(), key, iv,
+        [&message](const uint8_t* piece, size_t size) { AppendBase64Lines(piece, size, message); });
 }

@@ -1,9 +1,9 @@
 #include "crypt/text_reader.h"
 
+#include <cryptopp/files.h>
+
 #include <algorithm>
 #include <exception>
-
-#include <cryptopp/files.h>
 
 #include "crypt/huge_pages.h"
 

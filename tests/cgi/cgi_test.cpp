@@ -53,8 +53,8 @@ std::vector<std::string> ServerEnvironment(const std::optional<std::string>& met
     return env;
 }
 
-ProcessResult RunRequest(const std::optional<std::string>& method,
-                         const std::optional<std::string>& length, const std::string& body) {
+ProcessResult RunRequest(const std::optional<std::string>& method, const std::optional<std::string>& length,
+                         const std::string& body) {
     ProcessRun run;
     run.argv0 = kProgram;
     run.env = ServerEnvironment(method, length);
@@ -99,24 +99,24 @@ std::vector<CgiCase> Cases() {
     const std::string writerFailed = kProgram + ": encryption process failed: ";
     return {
         {"post_all_well", "POST", kAsIs, good, "", alice(goodText), "", 0},
-        {"bare_key_hex", "POST", kAsIs, "data=x&key=" + KeyHex("rsa2048"), "",
-         Message{"rsa2048", "", "x"}, "", 0},
+        {"bare_key_hex", "POST", kAsIs, "data=x&key=" + KeyHex("rsa2048"), "", Message{"rsa2048", "", "x"},
+         "", 0},
         {"nul_and_high_bytes_kept", "POST", kAsIs, kKeyField + "&data=%00a\0\xe9\xff%80"s, "",
          alice("\0a\0\xe9\xff\x80"s), "", 0},
         {"empty_data", "POST", kAsIs, kKeyField + "&data=", "", alice(""), "", 0},
         {"bare_data_field", "POST", kAsIs, "data&" + kKeyField, "", alice(""), "", 0},
-        {"last_key_and_data_win", "POST", kAsIs, "key=bad&data=first&" + kKeyField + "&data=last",
-         "", alice("last"), "", 0},
-        {"longer_body_cut_at_length", "POST", std::to_string(good.size() - 2), good + "&data=late",
-         "", alice(goodText.substr(0, goodText.size() - 2)), "", 0},
-        {"length_with_sign_and_letters", "POST", " +" + std::to_string(good.size()) + "abc", good,
-         "", alice(goodText), "", 0},
-        {"missing_content_length", "POST", std::nullopt, good, "CGI missing CONTENT_LENGTH\n",
-         std::nullopt, "", 1},
+        {"last_key_and_data_win", "POST", kAsIs, "key=bad&data=first&" + kKeyField + "&data=last", "",
+         alice("last"), "", 0},
+        {"longer_body_cut_at_length", "POST", std::to_string(good.size() - 2), good + "&data=late", "",
+         alice(goodText.substr(0, goodText.size() - 2)), "", 0},
+        {"length_with_sign_and_letters", "POST", " +" + std::to_string(good.size()) + "abc", good, "",
+         alice(goodText), "", 0},
+        {"missing_content_length", "POST", std::nullopt, good, "CGI missing CONTENT_LENGTH\n", std::nullopt,
+         "", 1},
         {"body_one_byte_short", "POST", std::to_string(good.size() + 1), good,
          "Input failed after " + std::to_string(good.size()) + " bytes\n", std::nullopt, "", 1},
-        {"length_12abc_announces_12", "POST", "12abc", "a=1&b=2&c=3",
-         "Input failed after 11 bytes\n", std::nullopt, "", 1},
+        {"length_12abc_announces_12", "POST", "12abc", "a=1&b=2&c=3", "Input failed after 11 bytes\n",
+         std::nullopt, "", 1},
         {"no_body", "POST", "5", "", "Input failed after 0 bytes\n", std::nullopt, "", 1},
         {"length_past_int", "POST", "4294967306", good,
          "Input failed after " + std::to_string(good.size()) + " bytes\n", std::nullopt, "", 1},
@@ -126,15 +126,12 @@ std::vector<CgiCase> Cases() {
         {"length_empty", "POST", "", good, noKey, std::nullopt, "", 1},
         {"length_not_a_number", "POST", "abc", good, noKey, std::nullopt, "", 1},
         {"length_negative", "POST", "-5", good, noKey, std::nullopt, "", 1},
-        {"length_hugely_negative", "POST", "-99999999999999999999999", good, noKey, std::nullopt,
-         "", 1},
+        {"length_hugely_negative", "POST", "-99999999999999999999999", good, noKey, std::nullopt, "", 1},
         {"no_fields", "POST", kAsIs, "a=1&b=2", noKey, std::nullopt, "", 1},
-        {"encoded_name_is_not_key", "POST", kAsIs, "k%65y=" + kHex + "&data=x", noKey, std::nullopt,
-         "", 1},
-        {"key_without_data", "POST", kAsIs, kKeyField + "&dat=x&Data=y", noData, std::nullopt, "",
-         1},
-        {"key_rejected", "POST", kAsIs, "key=Key%3Aalice%3Axyz" + kHex + "&data=x", badKey,
-         std::nullopt, kProgram + ": 'key' parameter does not seem to contain a public key\n", 1},
+        {"encoded_name_is_not_key", "POST", kAsIs, "k%65y=" + kHex + "&data=x", noKey, std::nullopt, "", 1},
+        {"key_without_data", "POST", kAsIs, kKeyField + "&dat=x&Data=y", noData, std::nullopt, "", 1},
+        {"key_rejected", "POST", kAsIs, "key=Key%3Aalice%3Axyz" + kHex + "&data=x", badKey, std::nullopt,
+         kProgram + ": 'key' parameter does not seem to contain a public key\n", 1},
         {"key_without_hex", "POST", kAsIs, "key=Key%3Aalice%3A&data=x", badKey, std::nullopt,
          kProgram + ": key missing in 'key' parameter\n", 1},
         {"key_empty", "POST", kAsIs, "key=&data=x", badKey, std::nullopt,
@@ -147,8 +144,7 @@ std::vector<CgiCase> Cases() {
         {"writer_fails_on_non_key", "POST", kAsIs, "key=0123456789abcdef&data=x",
          "Encryption process failed\n", std::nullopt, writerFailed + "BER decode error\n", 1},
         {"get", "GET", std::nullopt, "", "GET method not yet implemented\n", std::nullopt, "", 1},
-        {"get_with_body", "GET", kAsIs, good, "GET method not yet implemented\n", std::nullopt, "",
-         1},
+        {"get_with_body", "GET", kAsIs, good, "GET method not yet implemented\n", std::nullopt, "", 1},
         {"head", "HEAD", kAsIs, good, kOk, std::nullopt, "", 0},
         {"lower_case_post", "post", kAsIs, good, kOk, std::nullopt, "", 0},
         {"empty_method", "", kAsIs, good, kOk, std::nullopt, "", 0},
@@ -205,8 +201,8 @@ TEST(CgiBody, BeyondWhatCanBeHeldEndsInTheShortBodyReport) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "");
     std::smatch match;
-    ASSERT_TRUE(std::regex_match(result.out, match,
-                                 std::regex(kHeader + "Input failed after ([0-9]+) bytes\n")))
+    ASSERT_TRUE(
+        std::regex_match(result.out, match, std::regex(kHeader + "Input failed after ([0-9]+) bytes\n")))
         << result.out;
     const unsigned long long kept = std::stoull(match[1]);
     EXPECT_GT(kept, 0u);

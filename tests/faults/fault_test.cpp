@@ -47,7 +47,9 @@ std::vector<std::string> CgiEnvironment(const std::string& contentLength) {
     return {"REQUEST_METHOD=POST", "CONTENT_LENGTH=" + contentLength};
 }
 
-std::string FormBody(const std::string& data) { return "key=" + KeyHex() + "&data=" + data; }
+std::string FormBody(const std::string& data) {
+    return "key=" + KeyHex() + "&data=" + data;
+}
 
 std::vector<std::string> Pieces(const std::string& bytes, size_t size) {
     std::vector<std::string> pieces;
@@ -92,7 +94,9 @@ const DeviceFault kDeviceFaults[] = {
      "OS_Rng: read /dev/urandom operation failed with error 21"},
 };
 
-void PrintTo(const DeviceFault& fault, std::ostream* os) { *os << fault.name; }
+void PrintTo(const DeviceFault& fault, std::ostream* os) {
+    *os << fault.name;
+}
 
 // Wraps `run` so the program starts inside a private mount namespace after
 // `preparation` has changed what /dev holds there.
@@ -274,7 +278,9 @@ const ClientCase kClients[] = {
     {"EndsEarlySlowly", 9, 10, -25, false},
 };
 
-void PrintTo(const ClientCase& client, std::ostream* os) { *os << client.name; }
+void PrintTo(const ClientCase& client, std::ostream* os) {
+    *os << client.name;
+}
 
 class CgiClient : public ::testing::TestWithParam<ClientCase> {};
 

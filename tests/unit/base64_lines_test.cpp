@@ -1,18 +1,18 @@
 // The program's own base64 line writer against the crypto library's
 // Base64Encoder with line breaks at 72: the same bytes for every length.
-#include <gtest/gtest.h>
+#include "crypt/base64_lines.h"
 
 #include <cryptopp/base64.h>
 #include <cryptopp/filters.h>
 #include <cryptopp/osrng.h>
-
-#include "crypt/base64_lines.h"
+#include <gtest/gtest.h>
 
 namespace {
 
 std::string LibraryBase64(const std::string& bytes) {
     std::string encoded;
-    CryptoPP::StringSource(bytes, true, new CryptoPP::Base64Encoder(new CryptoPP::StringSink(encoded), true, 72));
+    CryptoPP::StringSource(bytes, true,
+                           new CryptoPP::Base64Encoder(new CryptoPP::StringSink(encoded), true, 72));
     return encoded;
 }
 
@@ -52,7 +52,8 @@ TEST(Base64Lines, EveryByteValueInEveryPosition) {
     std::string bytes;
     for (int round = 0; round < 3; ++round)
         for (int value = 0; value < 256; ++value) bytes += static_cast<char>((value + round) & 0xff);
-    for (size_t skip = 0; skip < 3; ++skip) EXPECT_EQ(OwnBase64(bytes.substr(skip)), LibraryBase64(bytes.substr(skip)));
+    for (size_t skip = 0; skip < 3; ++skip)
+        EXPECT_EQ(OwnBase64(bytes.substr(skip)), LibraryBase64(bytes.substr(skip)));
 }
 
 TEST(Base64Lines, WholeLinePiecesJoinIntoOneBlock) {
@@ -61,8 +62,8 @@ TEST(Base64Lines, WholeLinePiecesJoinIntoOneBlock) {
     STLString joined;
     for (size_t at = 0; at < 4 * kBase64LineBytes; at += 2 * kBase64LineBytes)
         AppendBase64Lines(reinterpret_cast<const uint8_t*>(bytes.data()) + at, 2 * kBase64LineBytes, joined);
-    AppendBase64Lines(reinterpret_cast<const uint8_t*>(bytes.data()) + 4 * kBase64LineBytes, kBase64LineBytes + 7,
-                      joined);
+    AppendBase64Lines(reinterpret_cast<const uint8_t*>(bytes.data()) + 4 * kBase64LineBytes,
+                      kBase64LineBytes + 7, joined);
     EXPECT_EQ(joined, LibraryBase64(bytes));
 }
 

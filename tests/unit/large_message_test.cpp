@@ -76,7 +76,8 @@ TEST_P(LargeMessage, FromAStreamThatCannotSeek) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LargeMessage,
-                         ::testing::Values(kTextPieceSize + kMinimumTextSize - 1, kTextPieceSize + kMinimumTextSize,
-                                           3 * kTextPieceSize + 40, (size_t{2} << 20) + 5));
+                         ::testing::Values(kTextPieceSize + kMinimumTextSize - 1,
+                                           kTextPieceSize + kMinimumTextSize, 3 * kTextPieceSize + 40,
+                                           (size_t{2} << 20) + 5));
 
 }  // namespace

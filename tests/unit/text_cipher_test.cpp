@@ -1,16 +1,16 @@
 // The text block's direct CBC with ciphertext stealing against the crypto
 // library's StreamTransformationFilter over the same mode, and the whole
 // block against the library's filter and base64 encoder in one pipeline.
-#include <gtest/gtest.h>
+#include "crypt/text_cipher.h"
 
 #include <cryptopp/base64.h>
 #include <cryptopp/filters.h>
 #include <cryptopp/modes.h>
 #include <cryptopp/osrng.h>
 #include <cryptopp/rijndael.h>
+#include <gtest/gtest.h>
 
 #include "crypt/base64_lines.h"
-#include "crypt/text_cipher.h"
 
 namespace {
 
@@ -49,8 +49,8 @@ protected:
 
     std::string OwnCipher(const std::string& text, std::vector<size_t>* pieceSizes = nullptr) {
         std::string out;
-        EncryptTextInPieces(reinterpret_cast<const uint8_t*>(text.data()), text.size(), secrets.key, secrets.iv,
-                            [&](const uint8_t* piece, size_t size) {
+        EncryptTextInPieces(reinterpret_cast<const uint8_t*>(text.data()), text.size(), secrets.key,
+                            secrets.iv, [&](const uint8_t* piece, size_t size) {
                                 out.append(reinterpret_cast<const char*>(piece), size);
                                 if (pieceSizes != nullptr) pieceSizes->push_back(size);
                             });

@@ -1,15 +1,14 @@
 // Reading the whole input: regular files in one go, streams that cannot seek
 // in steps, and the read error that the program reports.
+#include "crypt/text_reader.h"
+
+#include <cryptopp/files.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <streambuf>
-
-#include <cryptopp/files.h>
-
-#include "crypt/text_reader.h"
 
 namespace {
 
