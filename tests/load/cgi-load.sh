@@ -10,16 +10,8 @@ requests=${4:-80} parallel=${5:-8}
 
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/../web/lighttpd.sh"
-work=$(mktemp -d)
-cleanup() {
-  stop_lighttpd
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-
-mkdir -p "$work/server" "$work/requests" "$work/answers"
-start_lighttpd "$scrivlet" "$work/server"
+serve_in_temp_dir "$scrivlet"
+mkdir -p "$work/requests" "$work/answers"
 
 key_hex=$(tr -d '\r\n' <"$keys/rsa2048.hex")
 url="$BASE_URL/cgi-bin/scrivlet"

@@ -7,14 +7,7 @@ program="$(realpath "$1")"
 here="$(cd "$(dirname "$0")" && pwd)"
 
 source "$here/lighttpd.sh"
-work="$(mktemp -d)"
-cleanup() {
-  stop_lighttpd
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-start_lighttpd "$program" "$work"
+serve_in_temp_dir "$program"
 
 # Debian's Python carries Debian's Selenium.
 /usr/bin/python3 "$here/browser_test.py" "$BASE_URL" "$3" "$(realpath "$2")" "$4"

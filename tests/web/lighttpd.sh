@@ -5,9 +5,12 @@
 #   start_lighttpd PROGRAM STATE_DIR   sets BASE_URL, LIGHTTPD_PID, LIGHTTPD_LOG,
 #                                      CGI_STDERR_LOG
 #   stop_lighttpd                      stops it; safe to call more than once
+#   serve_in_temp_dir PROGRAM          makes a temporary folder WORK, starts
+#                                      lighttpd with its state there, and
+#                                      stops it and removes WORK on exit
 #
-# Callers call stop_lighttpd from an EXIT trap (and turn INT and TERM into an
-# exit), so the server goes away also when a test fails or is stopped.
+# The server goes away also when a test fails or is stopped: the EXIT trap
+# stops it, and INT and TERM are turned into an exit.
 
 web_tests_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 LIGHTTPD_PID=""
@@ -44,4 +47,12 @@ stop_lighttpd() {
     wait "$LIGHTTPD_PID" 2>/dev/null || true
     LIGHTTPD_PID=""
   fi
+}
+
+serve_in_temp_dir() {
+  work="$(mktemp -d)"
+  trap 'stop_lighttpd; rm -rf "$work"' EXIT
+  trap 'exit 1' INT TERM
+  mkdir -p "$work/server"
+  start_lighttpd "$1" "$work/server"
 }

@@ -8,14 +8,7 @@ open_message="$2"
 keys="$3"
 
 source "$(dirname "$0")/lighttpd.sh"
-work="$(mktemp -d)"
-cleanup() {
-  stop_lighttpd
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-start_lighttpd "$program" "$work"
+serve_in_temp_dir "$program"
 
 passed=0
 fail() {
