@@ -49,9 +49,9 @@ STLString ReadBody(long long length) {
     return body;
 }
 
-}  // namespace
-
-bool HandlePost() {
+// Reads the announced body and splits it into `fields`. The body is released
+// when this returns, before the text is encrypted.
+bool ReadForm(FieldMap& fields) {
     const char* lengthText = std::getenv("CONTENT_LENGTH");
     if (lengthText == nullptr) {
         Answer("CGI missing CONTENT_LENGTH");
@@ -63,8 +63,15 @@ bool HandlePost() {
         std::cout << "Input failed after " << body.size() << " bytes" << std::endl;
         return false;
     }
-    FieldMap fields;
     ParseFormData(body, fields);
+    return true;
+}
+
+}  // namespace
+
+bool HandlePost() {
+    FieldMap fields;
+    if (!ReadForm(fields)) return false;
     const auto key = fields.find("key");
     const auto data = fields.find("data");
     if (key == fields.end()) {
