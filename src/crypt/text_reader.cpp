@@ -49,7 +49,7 @@ STLString ReadWholeStream(std::istream& input, size_t minimumSize) {
     while (input.good()) {
         const size_t had = text.size();
         const size_t capacity = text.capacity();
-        const size_t room = text.capacity() - had;
+        const size_t room = capacity - had;
         // The first step proves the stream readable before the rest of a
         // known size is read in one call.
         const bool sizeConfirmed = left != kUnknownSize && had >= kStepSize;

@@ -7,6 +7,29 @@
 
 namespace {
 
+// Words split at spaces; single quotes keep spaces or make an empty word.
+std::vector<std::string> SplitWords(const std::string& line) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    bool quoted = false;
+    for (char c : line) {
+        if (c == '\'') {
+            quoted = !quoted;
+            inWord = true;
+        } else if (c == ' ' && !quoted) {
+            if (inWord) words.push_back(word);
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord) words.push_back(word);
+    return words;
+}
+
 std::string Substitute(std::string text, const std::string& keysDir) {
     for (const char* bits : {"456", "457", "1024", "2048"}) {
         const std::string token = std::string("$KEY") + bits;
@@ -56,28 +79,6 @@ void ReadHeader(Scenario& scenario, const std::string& line) {
 }
 
 }  // namespace
-
-std::vector<std::string> SplitWords(const std::string& line) {
-    std::vector<std::string> words;
-    std::string word;
-    bool inWord = false;
-    bool quoted = false;
-    for (char c : line) {
-        if (c == '\'') {
-            quoted = !quoted;
-            inWord = true;
-        } else if (c == ' ' && !quoted) {
-            if (inWord) words.push_back(word);
-            word.clear();
-            inWord = false;
-        } else {
-            word += c;
-            inWord = true;
-        }
-    }
-    if (inWord) words.push_back(word);
-    return words;
-}
 
 Scenario ParseScenario(const std::string& name, const std::string& text, const std::string& keysDir) {
     Scenario scenario;

@@ -38,4 +38,3 @@ struct Scenario {
 };
 
 Scenario ParseScenario(const std::string& name, const std::string& text, const std::string& keysDir);
-std::vector<std::string> SplitWords(const std::string& line);

@@ -68,6 +68,20 @@ std::string WriteTemp(const char* stem, const std::string& bytes) {
     return path;
 }
 
+// Runs a shell command with `input` on its standard input; returns its
+// standard output and sets `status` to its exit status.
+std::string RunShell(const std::string& command, const std::string& input, int& status) {
+    const std::string in = WriteTemp("stdin", input);
+    const std::string out = TempPath("stdout");
+    status = std::system((command + " <'" + in + "' >'" + out + "'").c_str());
+    status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream file(out, std::ios::binary);
+    std::string result((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::remove(in.c_str());
+    std::remove(out.c_str());
+    return result;
+}
+
 std::string OpenSslDecryptKey(const std::string& cipher, const std::string& keyPath, std::string& error) {
     const std::string in = WriteTemp("key.bin", cipher);
     int status = 0;
@@ -129,18 +143,6 @@ std::string ToHex(const std::string& bytes) {
         hex += kDigits[c & 15];
     }
     return hex;
-}
-
-std::string RunShell(const std::string& command, const std::string& input, int& status) {
-    const std::string in = WriteTemp("stdin", input);
-    const std::string out = TempPath("stdout");
-    status = std::system((command + " <'" + in + "' >'" + out + "'").c_str());
-    status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream file(out, std::ios::binary);
-    std::string result((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::remove(in.c_str());
-    std::remove(out.c_str());
-    return result;
 }
 
 std::string OpenMessage(const std::string& message, const std::string& privateKeyPath,

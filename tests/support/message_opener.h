@@ -25,8 +25,4 @@ struct OpenedMessage {
 // empty string on success, else what was wrong.
 std::string OpenMessage(const std::string& message, const std::string& privateKeyPath, OpenedMessage& opened);
 
-// Runs a shell command with `input` on its standard input; returns its
-// standard output and sets `status` to its exit status.
-std::string RunShell(const std::string& command, const std::string& input, int& status);
-
 std::string ToHex(const std::string& bytes);
