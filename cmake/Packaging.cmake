@@ -1,0 +1,68 @@
+# What `cmake --install` puts beside the programs, and the Debian package
+# CPack makes of it all (scripts/package runs it).
+#
+# The package is made from a build configured with
+# -DCMAKE_INSTALL_PREFIX=/usr: the lighttpd snippet names the installed
+# program and page by their full paths, so they must be the package's paths.
+
+set(SCRIVLET_WWW_DIR ${CMAKE_INSTALL_DATADIR}/scrivlet/www)
+set(SCRIVLET_LIGHTTPD_SNIPPET ${PROJECT_BINARY_DIR}/packaging/50-scrivlet.conf)
+set(SCRIVLET_LIGHTTPD_SNIPPET_DIR ${CMAKE_INSTALL_FULL_SYSCONFDIR}/lighttpd/conf-available)
+
+install(DIRECTORY deploy/www/ DESTINATION ${SCRIVLET_WWW_DIR})
+install(FILES README.md SECURITY.md packaging/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The snippet is the deploy configuration's own, with its two fields filled
+# in; nothing else in it changes.
+file(READ deploy/lighttpd-scrivlet.conf snippet)
+string(REPLACE "@PROGRAM@" "${CMAKE_INSTALL_FULL_BINDIR}/scrivlet" snippet "${snippet}")
+string(REPLACE "@WWW@" "${CMAKE_INSTALL_FULL_DATADIR}/scrivlet/www" snippet "${snippet}")
+file(GENERATE OUTPUT ${SCRIVLET_LIGHTTPD_SNIPPET} CONTENT "${snippet}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS deploy/lighttpd-scrivlet.conf)
+install(FILES ${SCRIVLET_LIGHTTPD_SNIPPET} DESTINATION ${SCRIVLET_LIGHTTPD_SNIPPET_DIR})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME scrivlet)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
+set(SCRIVLET_PACKAGE_MAINTAINER "Scrivlet developers <developers@scrivlet.org>" CACHE STRING
+    "Maintainer field of the Debian package")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${SCRIVLET_PACKAGE_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://${SCRIVLET_DISTRIBUTION_HOST}/")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "encrypt texts for the holder of an RSA private key")
+set(CPACK_PACKAGE_DESCRIPTION_FILE ${PROJECT_SOURCE_DIR}/packaging/debian/description)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS lighttpd)
+
+# Absolute destinations (the snippet in /etc) land in the package, not on
+# the machine that makes it.
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+
+set(SCRIVLET_DEBIAN_VERSION ${CPACK_PACKAGE_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})
+configure_file(packaging/debian/changelog.in ${PROJECT_BINARY_DIR}/packaging/changelog.Debian @ONLY)
+file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/packaging/conffiles
+     CONTENT "${SCRIVLET_LIGHTTPD_SNIPPET_DIR}/50-scrivlet.conf\n")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+    ${PROJECT_BINARY_DIR}/packaging/conffiles
+    ${PROJECT_SOURCE_DIR}/packaging/debian/prerm
+    ${PROJECT_SOURCE_DIR}/packaging/debian/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+# Debian's own layout inside the staged tree: stripped programs, compressed
+# manual pages and changelog, the package checker's overrides.
+# (CPack passes on only the CPACK_ variables.)
+set(CPACK_SCRIVLET_CHANGELOG ${PROJECT_BINARY_DIR}/packaging/changelog.Debian)
+set(CPACK_SCRIVLET_LINTIAN_OVERRIDES ${PROJECT_SOURCE_DIR}/packaging/debian/lintian-overrides)
+set(CPACK_SCRIVLET_BINDIR ${CMAKE_INSTALL_FULL_BINDIR})
+set(CPACK_SCRIVLET_STRIP ${CMAKE_STRIP})
+set(CPACK_SCRIVLET_DOCDIR ${CMAKE_INSTALL_FULL_DOCDIR})
+set(CPACK_SCRIVLET_MANDIR ${CMAKE_INSTALL_FULL_MANDIR})
+set(CPACK_SCRIVLET_DATADIR ${CMAKE_INSTALL_FULL_DATADIR})
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebianStage.cmake)
+
+include(CPack)
