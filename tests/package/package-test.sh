@@ -1,0 +1,297 @@
+#!/usr/bin/env bash
+# The Debian package, made, checked, installed, used and purged on this
+# machine: its fields and file list, lintian's verdict, the three programs
+# from the PATH, the form served by a lighttpd of the test's own through the
+# installed snippet, and a purge that leaves nothing behind.
+#   tests/package/package-test.sh OPEN_MESSAGE
+# Needs root. Whatever happens, the package is purged, the snippet switched
+# off and the server stopped on exit.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+open_message="$(realpath "$1")"
+enabled_link=/etc/lighttpd/conf-enabled/50-scrivlet.conf
+snippet=/etc/lighttpd/conf-available/50-scrivlet.conf
+programs=(scrivlet scrivlet-keygen scrivlet-open)
+export DEBIAN_FRONTEND=noninteractive
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+((EUID == 0)) || fail "installs a package: run as root"
+if dpkg-query -W -f='${Status}' scrivlet 2>/dev/null | grep -qv '^unknown ok not-installed$'; then
+  fail "scrivlet is already installed here; this test would remove it"
+fi
+[[ ! -e $enabled_link && ! -L $enabled_link ]] || fail "$enabled_link is there already"
+
+work="$(mktemp -d)"
+lighttpd_pid=""
+stop_lighttpd() {
+  if [[ -n $lighttpd_pid ]]; then
+    kill "$lighttpd_pid" 2>/dev/null || true
+    wait "$lighttpd_pid" 2>/dev/null || true
+    lighttpd_pid=""
+  fi
+}
+clean_up() {
+  stop_lighttpd
+  if dpkg-query -W scrivlet >/dev/null 2>&1; then
+    apt-get purge -y -q scrivlet >/dev/null 2>&1 || dpkg --purge scrivlet >/dev/null 2>&1 || true
+  fi
+  if [[ -L $enabled_link ]]; then rm -f "$enabled_link"; fi
+  rm -rf "$work"
+}
+trap clean_up EXIT
+trap 'exit 1' INT TERM
+
+apt_get() {
+  apt-get -q -o DPkg::Lock::Timeout=300 "$@" >"$work/apt.log" 2>&1 || {
+    cat "$work/apt.log" >&2
+    fail "apt-get $*"
+  }
+}
+
+# --- the package -----------------------------------------------------------
+
+deb="$("$root/scripts/package" 2>"$work/package.log" | tail -n1)" || {
+  cat "$work/package.log" >&2
+  fail "scripts/package"
+}
+[[ -f $deb ]] || fail "scripts/package printed '$deb', which is no file"
+echo "package: $deb"
+
+field() { dpkg-deb -f "$deb" "$1"; }
+expect_field() {
+  [[ "$(field "$1")" == "$2" ]] || fail "field $1 is '$(field "$1")', not '$2'"
+}
+expect_field Package scrivlet
+expect_field Version 1.6-1
+expect_field Architecture "$(dpkg --print-architecture)"
+expect_field Suggests lighttpd
+[[ "$(field Maintainer)" =~ ^[^\<]+\ \<[^@\>]+@[^@\>]+\>$ ]] || fail "maintainer '$(field Maintainer)'"
+description="$(field Description)"
+[[ "$(head -n1 <<<"$description")" == "encrypt texts for the holder of an RSA private key" ]] ||
+  fail "short description '$(head -n1 <<<"$description")'"
+(($(wc -l <<<"$description") > 5)) || fail "no long description"
+
+# Depends is what the programs load: nothing for static programs, else the
+# package of every shared library they name.
+dpkg-deb -x "$deb" "$work/tree"
+depends="$(field Depends)"
+needed=()
+for program in "${programs[@]}"; do
+  mapfile -t -O "${#needed[@]}" needed < <(objdump -p "$work/tree/usr/bin/$program" | awk '$1 == "NEEDED" {print $2}')
+done
+if ((${#needed[@]} == 0)); then
+  [[ -z $depends ]] || fail "static programs, yet Depends is '$depends'"
+fi
+for library in "${needed[@]}"; do
+  owner="$(dpkg -S "*/$library" | head -n1 | cut -d: -f1)"
+  [[ ", $depends," == *", $owner "* || ", $depends," == *", $owner,"* ]] ||
+    fail "a program loads $library (package $owner), missing from Depends '$depends'"
+done
+
+dpkg-deb --ctrl-tarfile "$deb" | tar -x -C "$work" ./conffiles ./prerm ./postrm
+[[ "$(cat "$work/conffiles")" == "$snippet" ]] || fail "conffiles: $(cat "$work/conffiles")"
+
+# Every file, its owner and mode: programs executable, all else read-only.
+{
+  printf '%s\n' "${snippet#/}" usr/share/lintian/overrides/scrivlet
+  for program in "${programs[@]}"; do
+    printf '%s\n' "usr/bin/$program" "usr/share/man/man1/$program.1.gz"
+  done
+  for doc in README.md SECURITY.md copyright changelog.Debian.gz; do
+    echo "usr/share/doc/scrivlet/$doc"
+  done
+  (cd "$root/deploy/www" && find . -type f | sed 's|^\./|usr/share/scrivlet/www/|')
+} | sort >"$work/files.expected"
+dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {sub(/^\.\//, "", $6); print $6}' | sort >"$work/files"
+diff -u "$work/files.expected" "$work/files" || fail "the package's files differ from the list above"
+dpkg-deb -c "$deb" | awk '
+  $2 != "root/root" { print "owner " $2 ": " $6 }
+  $1 ~ /^d/ && $1 != "drwxr-xr-x" { print "mode " $1 ": " $6 }
+  $1 ~ /^-/ && $6 ~ /^\.\/usr\/bin\// && $1 != "-rwxr-xr-x" { print "mode " $1 ": " $6 }
+  $1 ~ /^-/ && $6 !~ /^\.\/usr\/bin\// && $1 != "-rw-r--r--" { print "mode " $1 ": " $6 }
+' >"$work/bad-modes"
+[[ ! -s $work/bad-modes ]] || fail "$(cat "$work/bad-modes")"
+
+# The contents are the sources': the snippet is the deploy snippet with the
+# installed paths, the pages are compressed copies, the form page is copied.
+sed -e 's|@PROGRAM@|/usr/bin/scrivlet|g' -e 's|@WWW@|/usr/share/scrivlet/www|g' \
+  "$root/deploy/lighttpd-scrivlet.conf" | cmp - "$work/tree$snippet" || fail "the snippet differs"
+for program in "${programs[@]}"; do
+  zcat "$work/tree/usr/share/man/man1/$program.1.gz" | cmp - "$root/man/$program.1" ||
+    fail "manual page $program.1 differs"
+done
+diff -r "$root/deploy/www" "$work/tree/usr/share/scrivlet/www" || fail "the form page differs"
+for program in "${programs[@]}"; do
+  file "$work/tree/usr/bin/$program" | grep -q ', stripped$' || fail "$program is not stripped"
+done
+
+lintian --fail-on error,warning --color never "$deb" >"$work/lintian.log" 2>&1 || {
+  cat "$work/lintian.log" >&2
+  fail "lintian"
+}
+echo "lintian: no error, no warning"
+
+# --- installed -------------------------------------------------------------
+
+# Which of the package's paths the machine has before: those must outlive
+# the purge, every other one must go.
+dpkg-deb -c "$deb" | awk '{sub(/^\./, "", $6); sub(/\/$/, "", $6); if ($6 != "") print $6}' >"$work/paths"
+while read -r path; do
+  if [[ -e $path ]]; then echo "$path"; fi
+done <"$work/paths" >"$work/paths.before"
+
+# dpkg may be told to leave paths out (Docker images often drop manual pages
+# and documentation with path-exclude); the last filter matching a path
+# decides.
+mapfile -t dpkg_filters < <(cat /etc/dpkg/dpkg.cfg /etc/dpkg/dpkg.cfg.d/* 2>/dev/null |
+  sed -nE 's/^(path-(exclude|include))[= ]+(.*)$/\1 \3/p')
+excluded_by_dpkg() {
+  local verdict=path-include filter pattern
+  for filter in "${dpkg_filters[@]}"; do
+    pattern="${filter#* }"
+    # shellcheck disable=SC2053 # the pattern is a glob, as dpkg's
+    if [[ $1 == $pattern ]]; then verdict="${filter%% *}"; fi
+  done
+  [[ $verdict == path-exclude ]]
+}
+
+apt_get install -y "$deb"
+while read -r path; do
+  path="/$path"
+  if excluded_by_dpkg "$path"; then
+    [[ ! -e $path ]] || fail "$path is installed though dpkg excludes it"
+    echo "note: dpkg's path-exclude leaves out $path (the package holds it)"
+  else
+    [[ -f $path ]] || fail "$path is not installed"
+  fi
+done <"$work/files"
+dpkg-query -W -f='${Conffiles}\n' scrivlet | grep -q "^ $snippet [0-9a-f]\{32\}\$" ||
+  fail "$snippet is not a configuration file of the installed package"
+
+for program in "${programs[@]}"; do
+  [[ "$(command -v "$program")" == "/usr/bin/$program" ]] ||
+    fail "$program from the PATH is '$(command -v "$program")'"
+  page="/usr/share/man/man1/$program.1.gz"
+  if excluded_by_dpkg "$page"; then
+    echo "note: man -w $program not tried, dpkg leaves out its page"
+  else
+    [[ "$(man -w "$program")" == "$page" ]] || fail "man -w $program: '$(man -w "$program" 2>&1)'"
+  fi
+done
+
+# A key pair made by the package's key generator, a message from its writer,
+# opened by its opener and, independently, by OpenSSL.
+cd "$work"
+scrivlet-keygen -b 2048 -i packaged alice.pem >alice.key
+printf 'Sent through the installed programs: key, writer, opener.\n' >text
+scrivlet -k alice.key text message
+scrivlet-open alice.pem message opened
+cmp text opened || fail "scrivlet-open does not give back the text"
+"$open_message" alice.pem <message >opened.openssl || fail "OpenSSL does not open the message"
+cmp text opened.openssl || fail "OpenSSL gives another text"
+
+# --- the form on a lighttpd ------------------------------------------------
+
+# A lighttpd of the test's own, set up as Debian's main configuration is
+# (its modules, user, MIME types and the enabled snippets) but on a free
+# loopback port, with its logs and pid file in the work folder.
+server="$work/server"
+mkdir -p "$server/docroot" "$server/log"
+chmod 755 "$work" "$server"
+chown www-data:www-data "$server/log"
+free_port() {
+  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+port="$(free_port)"
+base="http://127.0.0.1:$port"
+cat >"$server/lighttpd.conf" <<CONF
+server.modules = ("mod_indexfile", "mod_access", "mod_alias", "mod_redirect")
+server.document-root = "$server/docroot"
+server.bind = "127.0.0.1"
+server.port = $port
+server.errorlog = "$server/log/error.log"
+server.pid-file = "$server/lighttpd.pid"
+server.username = "www-data"
+server.groupname = "www-data"
+index-file.names = ("index.html")
+include_shell "/usr/share/lighttpd/create-mime.conf.pl"
+include "/etc/lighttpd/conf-enabled/*.conf"
+CONF
+
+# status PATH: the HTTP status of a GET of PATH.
+status() { curl -sS -o /dev/null -w '%{http_code}' "$base$1"; }
+# await_status PATH CODE: waits (up to 10 s) until PATH answers CODE.
+await_status() {
+  for _ in $(seq 50); do
+    if [[ "$(status "$1" 2>/dev/null)" == "$2" ]]; then return 0; fi
+    kill -0 "$lighttpd_pid" 2>/dev/null || fail "lighttpd stopped: $(cat "$server/log/error.log" "$server/out")"
+    sleep 0.2
+  done
+  fail "$1 does not answer $2 but $(status "$1" 2>&1)"
+}
+# reload: what `systemctl reload lighttpd` does, and it keeps its process.
+reload() { kill -USR1 "$lighttpd_pid"; }
+
+lighttpd -tt -f "$server/lighttpd.conf" >"$server/check" 2>&1 || fail "lighttpd -tt: $(cat "$server/check")"
+lighttpd -D -f "$server/lighttpd.conf" >"$server/out" 2>&1 &
+lighttpd_pid=$!
+await_status /scrivlet/ 404
+
+lighty-enable-mod scrivlet >/dev/null
+[[ "$(readlink "$enabled_link")" == "../conf-available/50-scrivlet.conf" ]] || fail "lighty-enable-mod made no link"
+lighttpd -tt -f "$server/lighttpd.conf" >"$server/check" 2>&1 ||
+  fail "lighttpd -tt with the snippet: $(cat "$server/check")"
+reload
+await_status /scrivlet/ 200
+curl -sS "$base/scrivlet/" | cmp - /usr/share/scrivlet/www/index.html || fail "/scrivlet/ is not the form page"
+
+# The form as the page posts it, with the key text from the key generator;
+# the answer is the message and __OK__, and the message opens to the text.
+curl -sS -o answer -D answer.head --data-urlencode "key=$(head -n1 alice.key)" --data-urlencode "data@text" \
+  "$base/cgi-bin/scrivlet"
+head -n1 answer.head | grep -q '^HTTP/1.1 200 OK' || fail "POST: $(cat answer.head)"
+[[ "$(tail -n1 answer)" == "__OK__" ]] || fail "POST: no __OK__ in $(cat -A answer)"
+head -n -1 answer >web.message
+"$open_message" alice.pem <web.message >web.opened || fail "the message from the form does not open"
+cmp text web.opened || fail "the message from the form opens to another text"
+scrivlet-open alice.pem web.message web.opened.here
+cmp text web.opened.here || fail "scrivlet-open gives another text for the message from the form"
+
+# --- kept, removed, purged -------------------------------------------------
+
+# The deployer's edit of the snippet outlives a reinstall, and the snippet
+# stays enabled.
+echo "# kept across upgrades" >>"$snippet"
+apt_get install -y --reinstall "$deb"
+[[ "$(tail -n1 "$snippet")" == "# kept across upgrades" ]] || fail "a reinstall overwrote the edited snippet"
+[[ -L $enabled_link ]] || fail "a reinstall switched the snippet off"
+
+# Removal switches the snippet off, and the form leaves the server on reload;
+# the edited snippet stays until the purge.
+apt_get remove -y scrivlet
+[[ ! -e $enabled_link && ! -L $enabled_link ]] || fail "removal left $enabled_link"
+[[ "$(tail -n1 "$snippet")" == "# kept across upgrades" ]] || fail "removal took the edited snippet"
+for program in "${programs[@]}"; do
+  [[ ! -e /usr/bin/$program ]] || fail "removal left /usr/bin/$program"
+done
+reload
+await_status /scrivlet/ 404
+stop_lighttpd
+
+# A purge takes the snippet and a link to it made after the removal.
+lighty-enable-mod scrivlet >/dev/null
+apt_get purge -y scrivlet
+[[ ! -e $enabled_link && ! -L $enabled_link ]] || fail "the purge left $enabled_link"
+! dpkg-query -W scrivlet >/dev/null 2>&1 || fail "dpkg still knows scrivlet: $(dpkg -s scrivlet 2>&1)"
+while read -r path; do
+  if grep -qxF "$path" "$work/paths.before"; then
+    [[ -e $path ]] || fail "the purge removed $path, which was there before"
+  else
+    [[ ! -e $path && ! -L $path ]] || fail "the purge left $path"
+  fi
+done <"$work/paths"
+echo "installed, served the form, removed and purged: nothing left"
