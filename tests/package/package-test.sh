@@ -79,15 +79,19 @@ description="$(field Description)"
 # package of every shared library they name.
 dpkg-deb -x "$deb" "$work/tree"
 depends="$(field Depends)"
-needed=()
+libraries=()
 for program in "${programs[@]}"; do
-  mapfile -t -O "${#needed[@]}" needed < <(objdump -p "$work/tree/usr/bin/$program" | awk '$1 == "NEEDED" {print $2}')
+  binary="$work/tree/usr/bin/$program"
+  for library in $(objdump -p "$binary" | awk '$1 == "NEEDED" {print $2}'); do
+    libraries+=("$(ldd "$binary" | awk -v name="$library" '$1 == name {print $3}')")
+  done
 done
-if ((${#needed[@]} == 0)); then
+if ((${#libraries[@]} == 0)); then
   [[ -z $depends ]] || fail "static programs, yet Depends is '$depends'"
 fi
-for library in "${needed[@]}"; do
-  owner="$(dpkg -S "*/$library" | head -n1 | cut -d: -f1)"
+for library in "${libraries[@]}"; do
+  owner="$(dpkg -S "$library" 2>/dev/null || dpkg -S "$(realpath "$library")")"
+  owner="${owner%%:*}"
   [[ ", $depends," == *", $owner "* || ", $depends," == *", $owner,"* ]] ||
     fail "a program loads $library (package $owner), missing from Depends '$depends'"
 done
@@ -189,7 +193,7 @@ cd "$work"
 scrivlet-keygen -b 2048 -i packaged alice.pem >alice.key
 printf 'Sent through the installed programs: key, writer, opener.\n' >text
 scrivlet -k alice.key text message
-scrivlet-open alice.pem message opened
+scrivlet-open -k alice.pem message opened
 cmp text opened || fail "scrivlet-open does not give back the text"
 "$open_message" alice.pem <message >opened.openssl || fail "OpenSSL does not open the message"
 cmp text opened.openssl || fail "OpenSSL gives another text"
@@ -258,7 +262,7 @@ head -n1 answer.head | grep -q '^HTTP/1.1 200 OK' || fail "POST: $(cat answer.he
 head -n -1 answer >web.message
 "$open_message" alice.pem <web.message >web.opened || fail "the message from the form does not open"
 cmp text web.opened || fail "the message from the form opens to another text"
-scrivlet-open alice.pem web.message web.opened.here
+scrivlet-open -k alice.pem web.message web.opened.here
 cmp text web.opened.here || fail "scrivlet-open gives another text for the message from the form"
 
 # --- kept, removed, purged -------------------------------------------------
