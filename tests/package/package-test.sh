@@ -133,11 +133,12 @@ for program in "${programs[@]}"; do
   file "$work/tree/usr/bin/$program" | grep -q ', stripped$' || fail "$program is not stripped"
 done
 
-lintian --fail-on error,warning --color never "$deb" >"$work/lintian.log" 2>&1 || {
+lintian --fail-on error,warning --display-info --color never "$deb" >"$work/lintian.log" 2>&1 || {
   cat "$work/lintian.log" >&2
   fail "lintian"
 }
 echo "lintian: no error, no warning"
+grep -v 'running with root privileges' "$work/lintian.log" || true
 
 # --- installed -------------------------------------------------------------
 
