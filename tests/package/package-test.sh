@@ -151,8 +151,8 @@ done <"$work/paths" >"$work/paths.before"
 
 # dpkg may be told to leave paths out (Docker images often drop manual pages
 # and documentation with path-exclude); the last filter matching a path
-# decides.
-mapfile -t dpkg_filters < <(cat /etc/dpkg/dpkg.cfg /etc/dpkg/dpkg.cfg.d/* 2>/dev/null |
+# decides, in the order dpkg reads them: fragments, then dpkg.cfg.
+mapfile -t dpkg_filters < <(cat /etc/dpkg/dpkg.cfg.d/[0-9a-zA-Z_-]* /etc/dpkg/dpkg.cfg 2>/dev/null |
   sed -nE 's/^(path-(exclude|include))[= ]+(.*)$/\1 \3/p')
 excluded_by_dpkg() {
   local verdict=path-include filter pattern
