@@ -246,10 +246,12 @@ lighttpd -D -f "$server/lighttpd.conf" >"$server/out" 2>&1 &
 lighttpd_pid=$!
 await_status /scrivlet/ 404
 
+# Debian's own configuration takes the snippet too (checked, not started).
 lighty-enable-mod scrivlet >/dev/null
 [[ "$(readlink "$enabled_link")" == "../conf-available/50-scrivlet.conf" ]] || fail "lighty-enable-mod made no link"
-lighttpd -tt -f "$server/lighttpd.conf" >"$server/check" 2>&1 ||
-  fail "lighttpd -tt with the snippet: $(cat "$server/check")"
+for config in "$server/lighttpd.conf" /etc/lighttpd/lighttpd.conf; do
+  lighttpd -tt -f "$config" >"$server/check" 2>&1 || fail "lighttpd -tt -f $config: $(cat "$server/check")"
+done
 reload
 await_status /scrivlet/ 200
 curl -sS "$base/scrivlet/" | cmp - /usr/share/scrivlet/www/index.html || fail "/scrivlet/ is not the form page"
