@@ -67,7 +67,8 @@ void AppendEncrypted(const STLString& plain, StreamTransformation& mode, STLStri
 // Everything that follows the "**" line, the date block taken at its
 // longest, so that the message needs one allocation whatever the text's size.
 size_t SizeAfterHeader(size_t textSize) {
-    return Base64LinesSize(textSize) + 1 + kFingerprintDigits + 2 + Base64LinesSize(kLongestDateCipherSize) + 2;
+    return Base64LinesSize(textSize) + 1 + kFingerprintDigits + 2 + Base64LinesSize(kLongestDateCipherSize) +
+           2;
 }
 
 STLString BuildMessage(std::istream& input) {
