@@ -78,7 +78,9 @@ DecodedBlock ReadBlock(MessageLines& lines, bool starred, const std::string& nam
         if (line.size() > kBase64LineLength)
             ThrowDamaged(number, "a line of the " + name + " is longer than 72 characters");
         lines.Advance();
-        const bool last = lines.AtEnd() || OpensBlock(lines.Line());
+        // A message never ends in a block: what is cut there is truncated.
+        if (lines.AtEnd()) ThrowTruncated(lines);
+        const bool last = OpensBlock(lines.Line());
         if (!last && line.size() != kBase64LineLength)
             ThrowDamaged(number, "a line of the " + name + " is shorter than 72 characters");
         const size_t decoded = DecodeBase64Line(line.data(), line.size(), last, block.data + block.size);

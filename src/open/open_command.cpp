@@ -12,7 +12,7 @@
 #include "common/globals.h"
 #include "crypt/text_reader.h"
 #include "open/message_error.h"
-#include "open/message_opener.h"
+#include "open/message_reader.h"
 #include "open/private_key_file.h"
 #include "open/written_date.h"
 
@@ -27,9 +27,9 @@ void ReportOpenFailure(const char* what, const STLString& name) {
     Report(std::string(what) + " '" + name + "': " + reason);
 }
 
-std::string Details(const OpenedMessage& opened) {
-    const std::string keyId = opened.keyId.empty() ? "" : " " + opened.keyId;
-    return "Key ID:" + keyId + "\nWritten: " + FormatUtc(opened.writtenAt) + "\n";
+std::string Details(const MessageContents& contents) {
+    const std::string keyId = contents.keyId.empty() ? "" : " " + contents.keyId;
+    return "Key ID:" + keyId + "\nWritten: " + FormatUtc(contents.writtenAt) + "\n";
 }
 
 bool WriteAll(std::ostream& output, const char* data, size_t size) {
@@ -47,9 +47,9 @@ bool OpenAndWrite(const CryptoPP::RSA::PrivateKey& key, bool showDetails, std::i
         errno = 0;
         STLString message = ReadWholeStream(input, 0);
         CryptoPP::AutoSeededRandomPool rng;
-        const OpenedMessage opened = OpenMessageInPlace(&message[0], message.size(), key, rng);
-        if (!showDetails) return WriteAll(output, opened.text, opened.textSize);
-        const std::string details = Details(opened);
+        const MessageContents contents = OpenMessageInPlace(&message[0], message.size(), key, rng);
+        if (!showDetails) return WriteAll(output, contents.text, contents.textSize);
+        const std::string details = Details(contents);
         return WriteAll(output, details.data(), details.size());
     } catch (const MessageError& e) {
         Report(e.what());

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-struct OpenedMessage {
+struct MessageContents {
     std::string keyId;
     int64_t writtenAt = 0;  // seconds since 1970, UTC
     // The text as it was fingerprinted, padding included, inside the input.
@@ -21,5 +21,5 @@ struct OpenedMessage {
 // decrypting in place. The RSA work is bounded by the key: a key block of
 // another length than the modulus is refused before any of it. Throws
 // MessageError with the line a person reads.
-OpenedMessage OpenMessageInPlace(char* data, size_t size, const CryptoPP::RSA::PrivateKey& key,
-                                 CryptoPP::RandomNumberGenerator& rng);
+MessageContents OpenMessageInPlace(char* data, size_t size, const CryptoPP::RSA::PrivateKey& key,
+                                   CryptoPP::RandomNumberGenerator& rng);

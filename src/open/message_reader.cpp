@@ -1,4 +1,4 @@
-#include "open/message_opener.h"
+#include "open/message_reader.h"
 
 #define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
 #include <cryptopp/aes.h>
@@ -107,8 +107,8 @@ int64_t OpenDateStamp(const DecodedBlock& date, const SecByteBlock& messageKey, 
 
 }  // namespace
 
-OpenedMessage OpenMessageInPlace(char* data, size_t size, const RSA::PrivateKey& key,
-                                 RandomNumberGenerator& rng) {
+MessageContents OpenMessageInPlace(char* data, size_t size, const RSA::PrivateKey& key,
+                                   RandomNumberGenerator& rng) {
     const MessageSections sections = ReadMessageSections(data, size);
     if (sections.text.size < kMinimumTextSize)
         ThrowDamaged(sections.text.firstLine, "the text block holds " + std::to_string(sections.text.size) +
@@ -117,10 +117,10 @@ OpenedMessage OpenMessageInPlace(char* data, size_t size, const RSA::PrivateKey&
     DecryptText(sections.text, messageKey, sections.iv.data);
     if (!FingerprintMatches(sections.text, sections.fingerprint))
         throw MessageError("the fingerprint does not match the text: the message was altered or damaged");
-    OpenedMessage opened;
-    opened.writtenAt = OpenDateStamp(sections.date, messageKey, sections.iv.data);
-    opened.keyId = sections.keyId;
-    opened.text = reinterpret_cast<const char*>(sections.text.data);
-    opened.textSize = sections.text.size;
-    return opened;
+    MessageContents contents;
+    contents.writtenAt = OpenDateStamp(sections.date, messageKey, sections.iv.data);
+    contents.keyId = sections.keyId;
+    contents.text = reinterpret_cast<const char*>(sections.text.data);
+    contents.textSize = sections.text.size;
+    return contents;
 }
