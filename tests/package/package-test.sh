@@ -267,6 +267,9 @@ head -n -1 answer >web.message
 cmp text web.opened || fail "the message from the form opens to another text"
 scrivlet-open -k alice.pem web.message web.opened.here
 cmp text web.opened.here || fail "scrivlet-open gives another text for the message from the form"
+# The installed snippet guards the program as the deploy configuration does.
+[[ "$(curl -sS -o /dev/null -w '%{http_code}' -X PUT --data-urlencode "data@text" "$base/cgi-bin/scrivlet")" == 405 ]] ||
+  fail "a PUT to the program is not refused with 405"
 
 # --- kept, removed, purged -------------------------------------------------
 
