@@ -5,16 +5,8 @@
 
 #include <cerrno>
 
-MessageOutput::MessageOutput(int fd) : fd_(fd), buffer_(fd), stream_(&buffer_) {
-    struct stat status;
-    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-        regular_ = true;
-        length_ = status.st_size;
-    }
-}
-
-bool MessageOutput::CutBack() const {
-    return regular_ && ftruncate(fd_, length_) == 0;
+bool MessageOutput::Buffer::CutBack() const {
+    return writing_ && regular_ && ftruncate(fd_, length_) == 0;
 }
 
 MessageOutput::Buffer::int_type MessageOutput::Buffer::overflow(int_type c) {
@@ -24,6 +16,14 @@ MessageOutput::Buffer::int_type MessageOutput::Buffer::overflow(int_type c) {
 }
 
 std::streamsize MessageOutput::Buffer::xsputn(const char* data, std::streamsize size) {
+    if (!writing_) {
+        writing_ = true;
+        struct stat status;
+        if (fstat(fd_, &status) == 0 && S_ISREG(status.st_mode)) {
+            regular_ = true;
+            length_ = status.st_size;
+        }
+    }
     std::streamsize done = 0;
     while (done < size) {
         const ssize_t written = write(fd_, data + done, static_cast<size_t>(size - done));
