@@ -67,6 +67,7 @@ expect_field() {
 }
 expect_field Package scrivlet
 expect_field Version 1.6-1
+version="$(field Version)"
 expect_field Architecture "$(dpkg --print-architecture)"
 expect_field Suggests lighttpd
 [[ "$(field Maintainer)" =~ ^[^\<]+\ \<[^@\>]+@[^@\>]+\>$ ]] || fail "maintainer '$(field Maintainer)'"
@@ -198,6 +199,9 @@ scrivlet-open -k alice.pem message opened
 cmp text opened || fail "scrivlet-open does not give back the text"
 "$open_message" alice.pem <message >opened.openssl || fail "OpenSSL does not open the message"
 cmp text opened.openssl || fail "OpenSSL gives another text"
+banner="$(head -n1 message)"
+[[ "$banner" == "Scrivlet Encoder/Decoder Version: ${version%-*}" ]] ||
+  fail "the package's version $version is not the program's: $banner"
 
 # --- the form on a lighttpd ------------------------------------------------
 
