@@ -257,6 +257,14 @@ TEST(FileErrors, AMissingMessageAndAnUncreatableOutputAreReported) {
               "scrivlet-open: Failed to create file 'no-folder/out': No such file or directory\n");
 }
 
+TEST(FileErrors, AFolderAsTheMessageIsReported) {
+    TempDir dir;
+    const ProcessResult folder = RunOpener({"-k" + KeyPem("rsa2048"), ".", "out"}, "", dir.path());
+    EXPECT_EQ(folder.status, 1);
+    EXPECT_EQ(folder.err, "scrivlet-open: failed to read the message: Is a directory\n");
+    EXPECT_EQ(ReadFile(dir / "out"), "");
+}
+
 TEST(FileErrors, AFailedWriteIsReported) {
     const ProcessResult full =
         RunOpener({"-k" + KeyPem("rsa2048"), "/dev/stdin", "/dev/full"}, WriteMessage("rsa2048", "", "text"));
