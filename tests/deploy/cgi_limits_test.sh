@@ -6,6 +6,7 @@
 #   cgi_limits_test.sh
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+# shellcheck source=../web/lighttpd.sh
 source "$here/../web/lighttpd.sh"
 
 work="$(mktemp -d)"
@@ -24,7 +25,7 @@ cleanup() {
   stop_lighttpd
   local run
   for run in "$work"/runs/*; do
-    [[ -f $run ]] && kill "$(cut -d' ' -f1 "$run")" 2>/dev/null || true
+    if [[ -f $run ]]; then kill "$(cut -d' ' -f1 "$run")" 2>/dev/null || true; fi
   done
   rm -rf "$work"
 }

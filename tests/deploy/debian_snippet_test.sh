@@ -12,6 +12,7 @@ fi
 here="$(cd "$(dirname "$0")" && pwd)"
 program="$(realpath "$1")"
 keys="$2"
+# shellcheck source=../web/lighttpd.sh
 source "$here/../web/lighttpd.sh"
 www="$web_tests_root/deploy/www"
 
@@ -66,7 +67,8 @@ has_header() { grep -qi "^$2" "$work/$1.head"; }
 printf 'key=Key%%3Aalice%%3A%s&data=hello' "$(tr -d '\r\n' <"$keys/rsa1024.hex")" >"$work/good.form"
 
 fetch page "$BASE_URL/scrivlet/"
-[[ "$(status_of page)" == 200 ]] && cmp -s "$work/page.body" "$www/index.html" || fail "/scrivlet/ is not the form page"
+[[ "$(status_of page)" == 200 ]] || fail "/scrivlet/: status $(status_of page)"
+cmp -s "$work/page.body" "$www/index.html" || fail "/scrivlet/ is not the form page"
 has_header page "Content-Security-Policy: default-src 'self'" || fail "/scrivlet/ has no Content-Security-Policy"
 
 fetch other "$BASE_URL/"

@@ -6,6 +6,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 keys="$2"
+# shellcheck source=../web/lighttpd.sh
 source "$here/../web/lighttpd.sh"
 
 # The program with a file beside it that must never be served, and a page

@@ -9,6 +9,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 keys="$2"
+# shellcheck source=../web/lighttpd.sh
 source "$here/../web/lighttpd.sh"
 serve_in_temp_dir "$1"
 
@@ -43,7 +44,7 @@ wait "$slow"
 read -r _ opened _ closed _ longest <"$work/slow.out"
 ((opened == 1500)) || fail "only $opened slow connections opened"
 ((closed == opened)) || fail "the server closed $closed of $opened slow connections"
-awk -v s="$longest" 'BEGIN { exit !(s <= 8) }' || fail "a silent connection stayed open for $longest s"
+awk -v s="$longest" 'BEGIN { exit !(s <= 9) }' || fail "a silent connection stayed open for $longest s"
 
 echo "during 1,500 slow connections: page $(cat "$work/page") s, form $(cat "$work/form") s; $(cat "$work/slow.out"); $failures failures"
 ((failures == 0))

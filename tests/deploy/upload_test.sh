@@ -9,6 +9,7 @@ open_message="$2"
 keys="$3"
 here="$(cd "$(dirname "$0")" && pwd)"
 
+# shellcheck source=../web/lighttpd.sh
 source "$here/../web/lighttpd.sh"
 serve_in_temp_dir "$program"
 
