@@ -25,8 +25,9 @@ chown www-data:www-data "$work/uploads" "$work/server"
 trap 'stop_lighttpd; rm -rf "$work"' EXIT
 trap 'exit 1' INT TERM
 
-# What a package does with the file: fill in its two fields.
-sed -e "s|@PROGRAM@|$program|g" -e "s|@WWW@|$www|g" "$web_tests_root/deploy/lighttpd-scrivlet.conf" >"$work/50-scrivlet.conf"
+# What a package does with the file: fill in its fields.
+sed -e "s|@PROGRAM@|$program|g" -e "s|@WWW@|$www|g" -e "s|@CGI_RUNNER@|$web_tests_root/deploy/cgi-runner|g" \
+  "$web_tests_root/deploy/lighttpd-scrivlet.conf" >"$work/50-scrivlet.conf"
 
 write_debian_conf() {
   cat <<EOF

@@ -44,12 +44,15 @@ files_with_text() {
   return 0
 }
 
-# The uids of the server's children that run the program.
+# The uids of the processes running the program: the server's children
+# (the runner) start it.
 program_uids() {
-  local child
-  for child in $(pgrep -P "$LIGHTTPD_PID" || true); do
-    [[ "$(readlink "/proc/$child/exe" 2>/dev/null)" == "$program" ]] &&
-      awk '/^Uid:/ { print $2 }' "/proc/$child/status"
+  local runner child
+  for runner in $(pgrep -P "$LIGHTTPD_PID" || true); do
+    for child in $(pgrep -P "$runner" || true); do
+      [[ "$(readlink "/proc/$child/exe" 2>/dev/null)" == "$program" ]] &&
+        awk '/^Uid:/ { print $2 }' "/proc/$child/status"
+    done
   done
   return 0
 }
