@@ -10,12 +10,14 @@ set(SCRIVLET_LIGHTTPD_SNIPPET ${PROJECT_BINARY_DIR}/packaging/50-scrivlet.conf)
 set(SCRIVLET_LIGHTTPD_SNIPPET_DIR ${CMAKE_INSTALL_FULL_SYSCONFDIR}/lighttpd/conf-available)
 
 install(DIRECTORY deploy/www/ DESTINATION ${SCRIVLET_WWW_DIR})
+install(PROGRAMS deploy/cgi-runner DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/scrivlet)
 install(FILES README.md SECURITY.md packaging/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# The snippet is the deploy configuration's own, with its two fields filled
-# in; nothing else in it changes.
+# The snippet is the deploy configuration's own, with its fields filled in;
+# nothing else in it changes.
 file(READ deploy/lighttpd-scrivlet.conf snippet)
 string(REPLACE "@PROGRAM@" "${CMAKE_INSTALL_FULL_BINDIR}/scrivlet" snippet "${snippet}")
+string(REPLACE "@CGI_RUNNER@" "${CMAKE_INSTALL_FULL_LIBEXECDIR}/scrivlet/cgi-runner" snippet "${snippet}")
 string(REPLACE "@WWW@" "${CMAKE_INSTALL_FULL_DATADIR}/scrivlet/www" snippet "${snippet}")
 file(GENERATE OUTPUT ${SCRIVLET_LIGHTTPD_SNIPPET} CONTENT "${snippet}")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS deploy/lighttpd-scrivlet.conf)

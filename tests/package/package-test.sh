@@ -100,9 +100,10 @@ done
 dpkg-deb --ctrl-tarfile "$deb" | tar -x -C "$work" ./conffiles ./prerm ./postrm
 [[ "$(cat "$work/conffiles")" == "$snippet" ]] || fail "conffiles: $(cat "$work/conffiles")"
 
-# Every file, its owner and mode: programs executable, all else read-only.
+# Every file, its owner and mode: programs and the runner executable, all
+# else read-only.
 {
-  printf '%s\n' "${snippet#/}" usr/share/lintian/overrides/scrivlet
+  printf '%s\n' "${snippet#/}" usr/libexec/scrivlet/cgi-runner usr/share/lintian/overrides/scrivlet
   for program in "${programs[@]}"; do
     printf '%s\n' "usr/bin/$program" "usr/share/man/man1/$program.1.gz"
   done
@@ -116,15 +117,18 @@ diff -u "$work/files.expected" "$work/files" || fail "the package's files differ
 dpkg-deb -c "$deb" | awk '
   $2 != "root/root" { print "owner " $2 ": " $6 }
   $1 ~ /^d/ && $1 != "drwxr-xr-x" { print "mode " $1 ": " $6 }
-  $1 ~ /^-/ && $6 ~ /^\.\/usr\/bin\// && $1 != "-rwxr-xr-x" { print "mode " $1 ": " $6 }
-  $1 ~ /^-/ && $6 !~ /^\.\/usr\/bin\// && $1 != "-rw-r--r--" { print "mode " $1 ": " $6 }
+  $1 ~ /^-/ && $6 ~ /^\.\/usr\/(bin|libexec)\// && $1 != "-rwxr-xr-x" { print "mode " $1 ": " $6 }
+  $1 ~ /^-/ && $6 !~ /^\.\/usr\/(bin|libexec)\// && $1 != "-rw-r--r--" { print "mode " $1 ": " $6 }
 ' >"$work/bad-modes"
 [[ ! -s $work/bad-modes ]] || fail "$(cat "$work/bad-modes")"
 
 # The contents are the sources': the snippet is the deploy snippet with the
-# installed paths, the pages are compressed copies, the form page is copied.
+# installed paths, the pages are compressed copies, the runner and the form
+# page are copied.
 sed -e 's|@PROGRAM@|/usr/bin/scrivlet|g' -e 's|@WWW@|/usr/share/scrivlet/www|g' \
+  -e 's|@CGI_RUNNER@|/usr/libexec/scrivlet/cgi-runner|g' \
   "$root/deploy/lighttpd-scrivlet.conf" | cmp - "$work/tree$snippet" || fail "the snippet differs"
+cmp "$root/deploy/cgi-runner" "$work/tree/usr/libexec/scrivlet/cgi-runner" || fail "the runner differs"
 for program in "${programs[@]}"; do
   zcat "$work/tree/usr/share/man/man1/$program.1.gz" | cmp - "$root/man/$program.1" ||
     fail "manual page $program.1 differs"
