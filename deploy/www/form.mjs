@@ -15,12 +15,14 @@ const submitButton = byId("encrypt");
 const result = byId("result");
 const messageBox = byId("message");
 const status = byId("status");
-const bodyLimit = Number(form.dataset.bodyLimit);
 // The preset page carries its key in a hidden field that nobody edits.
 const keyIsFixed = keyField.type === "hidden";
 const MESSAGE_FILE_NAME = "scrivlet-message.txt";
 
 let message = "";
+// A refused private key is gone from the field; its warning stays until
+// something else is typed there.
+let refusedPrivateKey = null;
 
 function say(text) {
   status.textContent = text;
@@ -32,6 +34,7 @@ function formatted(number) {
 
 function showProblem(field, problem) {
   const box = byId(`${field}-problem`);
+  if (!box) return; // the preset page has no key field
   box.replaceChildren();
   if (problem) {
     const report = document.createElement("p");
@@ -53,8 +56,10 @@ function clearProblems() {
 
 // The key as read from its field; refuses and forgets a private key at once.
 function readKeyField() {
+  if (!keyField.value && refusedPrivateKey) return refusedPrivateKey;
   const key = readKeyText(keyField.value);
-  if (key.problem === "private") keyField.value = "";
+  refusedPrivateKey = key.problem === "private" ? key : null;
+  if (refusedPrivateKey) keyField.value = "";
   return key;
 }
 
@@ -91,7 +96,7 @@ function keyLine() {
 }
 
 function textRoom() {
-  return bodyLimit - formBodySize(keyLine(), "");
+  return Number(form.dataset.bodyLimit) - formBodySize(keyLine(), "");
 }
 
 function tooLarge(room, used) {
