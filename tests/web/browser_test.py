@@ -19,6 +19,7 @@ import sys
 import tempfile
 import time
 import traceback
+import urllib.request
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -72,6 +73,7 @@ class Context:
             config = conf.read()
         self.has_access_log = "accesslog" in config
         self.has_error_pages = "errorfile-prefix" in config
+        self.marks = 0
 
     def read_key(self, name):
         with open(os.path.join(self.keys, name), encoding="ascii") as key_file:
@@ -91,12 +93,24 @@ class Context:
         return result.stdout
 
     def posts_seen(self):
-        """POSTs to the program that the server logged; None when the
-        configuration keeps no access log."""
+        """POSTs to the program that the server has logged so far; None when
+        the configuration keeps no access log. The server writes its log in
+        batches: a marked request, logged after everything before it, shows
+        when the log is complete."""
         if not self.has_access_log:
             return None
-        with open(self.access_log, encoding="utf-8", errors="replace") as log:
-            return sum(1 for line in log if '"POST /cgi-bin/scrivlet' in line)
+        self.marks += 1
+        mark = "/?log-mark-%d" % self.marks
+        urllib.request.urlopen(self.base_url + mark).read()
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            with open(self.access_log, encoding="utf-8", errors="replace") as log:
+                lines = log.read().splitlines()
+            marked = [at for at, line in enumerate(lines) if '"GET %s ' % mark in line]
+            if marked:
+                return sum(1 for line in lines[: marked[0]] if '"POST /cgi-bin/scrivlet' in line)
+            time.sleep(0.2)
+        raise AssertionError("the access log never showed " + mark)
 
 
 def start_browser(profile, downloads, scripts):
@@ -287,8 +301,36 @@ def case_pem_public_key(page):
     page.check_message(page.encrypt(None, text), text, key_id="")
 
 
-def case_private_key_never_sent(page):
-    before = page.context.posts_seen()
+def damaged_key(hex_key):
+    """The 1024-bit test key with its modulus sign bit set: the page reads its
+    size, the server cannot use it."""
+    der = bytes.fromhex(hex_key)
+    at = der.index(bytes.fromhex("02818100"))
+    modulus = der[at + 4: at + 4 + 128]
+    exponent = der[at + 4 + 128:]
+    inner = bytes.fromhex("308188") + bytes.fromhex("028180") + modulus + exponent
+    bit_string = bytes([3, 0x81, len(inner) + 1, 0]) + inner
+    body = der[3:18] + bit_string
+    return (bytes([0x30, 0x81, len(body)]) + body).hex()
+
+
+def expect_mistake(page, name, key, text, field, report):
+    """Sends the form with a mistake in it: the report stands next to the
+    field, the focus is on it, and nothing typed is lost."""
+    page.open()
+    page.paste("key", key)
+    page.paste("data", text)
+    page.submit()
+    page.expect_problem(field, report)
+    assert page.value("data") == text, "the text was lost"
+    assert page.value("key") == key.strip(), "the key was lost"
+    assert page.driver.switch_to.active_element.get_attribute("id") == field
+    assert page.element(field).get_attribute("aria-invalid") == "true"
+    assert page.text("status").startswith("Not "), page.text("status")
+    page.screenshot("mistake-" + name)
+
+
+def check_private_key_refused(page):
     page.open()
     page.paste("key", page.context.pem2048)
     page.wait_for(lambda: page.shown("key-problem"))
@@ -309,58 +351,41 @@ def case_private_key_never_sent(page):
     page.submit()
     page.expect_problem("key", REFUSED_PRIVATE)
     assert page.value("key") == ""
-    time.sleep(0.5)
-    after = page.context.posts_seen()
+
+
+def case_refused_in_page(page):
+    """Private keys, mistakes the page can see and oversized texts: each
+    refused in the page, and the server's log shows that none was sent."""
+    context = page.context
+    good = context.key2048
+    ec_key = ("3059301306072a8648ce3d020106082a8648ce3d03010703420004367c9301d22e47de6710551cfb2ca2d7"
+              "fc9b6d7ad1a5aceb8d05266542b3c7c3110633c9214c4048325781bad7866a69751fd3fe110a4d26e721ad72e592dfcf")
+    room = BODY_LIMIT - 10 - encoded_size(good)
+    mistakes = [
+        ("no-key", "", "Some text.", "key", "Paste the recipient's public key."),
+        ("no-text", good, "", "data", "There is no text to encrypt."),
+        ("key-cut-short", good[:-40], "Some text.", "key", "The key is cut short: it ends before its own length says."),
+        ("id-without-key", "Key:alice:", "Some text.", "key",
+         'The key line names the key "alice" but holds no key after it.'),
+        ("not-rsa", ec_key, "Some text.", "key", "This is not an RSA key."),
+        ("too-large", good, "П" * 180000, "data",
+         "The text is too large: 1,080,000 bytes as sent, and this server takes at most %s." % with_commas(room)),
+    ]
+    before = context.posts_seen()
+    check_private_key_refused(page)
+    for mistake in mistakes:
+        expect_mistake(page, *mistake)
+    after = context.posts_seen()
     assert before == after, (before, after)
     if after is None:
         print("note: the server keeps no access log; the absence of a POST was not checked")
 
 
-def damaged_key(hex_key):
-    """The 1024-bit test key with its modulus sign bit set: the page reads its
-    size, the server cannot use it."""
-    der = bytes.fromhex(hex_key)
-    at = der.index(bytes.fromhex("02818100"))
-    modulus = der[at + 4: at + 4 + 128]
-    exponent = der[at + 4 + 128:]
-    inner = bytes.fromhex("308188") + bytes.fromhex("028180") + modulus + exponent
-    bit_string = bytes([3, 0x81, len(inner) + 1, 0]) + inner
-    body = der[3:18] + bit_string
-    return (bytes([0x30, 0x81, len(body)]) + body).hex()
-
-
-def case_mistakes(page):
-    context = page.context
-    good = context.key2048
-    ec_key = ("3059301306072a8648ce3d020106082a8648ce3d03010703420004367c9301d22e47de6710551cfb2ca2d7"
-              "fc9b6d7ad1a5aceb8d05266542b3c7c3110633c9214c4048325781bad7866a69751fd3fe110a4d26e721ad72e592dfcf")
-    cases = [
-        ("no-key", "", "Some text.", "key", "Paste the recipient's public key.", False),
-        ("no-text", good, "", "data", "There is no text to encrypt.", False),
-        ("key-cut-short", good[:-40], "Some text.", "key",
-         "The key is cut short: it ends before its own length says.", False),
-        ("id-without-key", "Key:alice:", "Some text.", "key",
-         'The key line names the key "alice" but holds no key after it.', False),
-        ("not-rsa", ec_key, "Some text.", "key", "This is not an RSA key.", False),
-        ("key-refused-by-server", damaged_key(context.read_key("rsa1024.hex")), "Some text.", "key",
-         "Encryption process failed", True),
-    ]
-    for name, key, text, field, report, posts in cases:
-        before = context.posts_seen()
-        page.open()
-        page.paste("key", key)
-        page.paste("data", text)
-        page.submit()
-        page.expect_problem(field, report)
-        assert page.value("data") == text, "the text was lost"
-        assert page.value("key") == key.strip(), "the key was lost"
-        assert page.driver.switch_to.active_element.get_attribute("id") == field
-        assert page.element(field).get_attribute("aria-invalid") == "true"
-        assert page.text("status").startswith("Not "), page.text("status")
-        after = context.posts_seen()
-        if after is not None:
-            assert after - before == (1 if posts else 0), (name, before, after)
-        page.screenshot("mistake-" + name)
+def case_key_refused_by_server(page):
+    expect_mistake(page, "key-refused-by-server", damaged_key(page.context.read_key("rsa1024.hex")),
+                   "Some text.", "key", "Encryption process failed")
+    assert page.element("key-problem").find_element(By.CLASS_NAME, "hint").text.startswith(
+        "The server could not encrypt for this key")
 
 
 def case_size_limit(page):
@@ -380,7 +405,6 @@ def case_size_limit(page):
 
     over = fitting + "Ж"
     page.element("another").click()
-    before = context.posts_seen()
     page.paste("data", over)
     page.submit()
     page.expect_problem("data", "The text is too large: %s bytes as sent, and this server takes at most %s."
@@ -388,7 +412,6 @@ def case_size_limit(page):
                         "Shorten the text, or send it in parts. Nothing was sent.")
     assert "over" in page.element("data-count").get_attribute("class")
     page.screenshot("too-large")
-    assert context.posts_seen() == before
 
     # The server's own cap agrees: with the page's limit lifted, the same
     # text is refused by the server, and the page says so.
@@ -397,13 +420,6 @@ def case_size_limit(page):
     page.expect_problem("data", "The server refused the text: it is too large.")
     assert page.value("data") == over
     page.screenshot("too-large-for-server")
-
-    page.open()
-    page.paste("key", context.key2048)
-    page.paste("data", "П" * 180000)
-    page.submit()
-    page.expect_problem("data", "The text is too large: 1,080,000 bytes as sent, and this server takes at most "
-                        "%s." % with_commas(room))
 
 
 def case_keyboard_and_readers(page):
@@ -468,9 +484,9 @@ def case_preset_page(page):
         assert not page.console_errors(), page.console_errors()
 
 
-SCRIPTED = [case_good_message_desktop, case_good_message_phone, case_pem_public_key,
-            case_private_key_never_sent, case_mistakes, case_size_limit, case_keyboard_and_readers,
-            case_notices, case_preset_page]
+SCRIPTED = [case_good_message_desktop, case_good_message_phone, case_pem_public_key, case_refused_in_page,
+            case_key_refused_by_server, case_size_limit, case_keyboard_and_readers, case_notices,
+            case_preset_page]
 
 
 def answer_page(page):
