@@ -546,6 +546,9 @@ def case_no_scripts_too_large(page):
         heading = page.driver.find_element(By.TAG_NAME, "h2").text
         assert heading == "The text is too large", heading
         assert page.driver.execute_script("return window.innerWidth") == DESKTOP[0]
+        # In the page's own style.
+        assert page.driver.execute_script(
+            "return getComputedStyle(document.querySelector('.problem')).borderLeftStyle") == "solid"
     else:
         print("note: the server has no error pages of its own; the 413 page was not checked")
 

@@ -30,7 +30,7 @@ mkdir -p "$work/server"
 start_lighttpd "$program" "$work/server"
 
 # The page's style and scripts load only with their own content types.
-for file in scrivlet.css:text/css form.mjs:text/javascript; do
+for file in scrivlet.css:text/css form.js:text/javascript; do
   type="$(curl -fsS -o /dev/null -w '%{content_type}' "$BASE_URL/${file%%:*}")"
   [[ "$type" == "${file#*:}"* ]] || {
     echo "FAIL: the server sends ${file%%:*} as '$type', not ${file#*:}: the page would run" \

@@ -9,9 +9,9 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 
-import { readKeyText, describeKey } from "../../deploy/www/key-text.mjs";
-import { encodedSize, formBody, formBodySize } from "../../deploy/www/form-size.mjs";
-import { readAnswer } from "../../deploy/www/answer.mjs";
+import { readKeyText, describeKey } from "../../deploy/www/key-text.js";
+import { encodedSize, formBody, formBodySize } from "../../deploy/www/form-size.js";
+import { readAnswer } from "../../deploy/www/answer.js";
 
 const keys = new URL("../testdata/keys/", import.meta.url);
 const hexOf = (name) => readFileSync(new URL(`${name}.hex`, keys), "utf8").trim();

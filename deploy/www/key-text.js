@@ -2,7 +2,8 @@
 // (Key:ID:HEX or the bare hex of a DER SubjectPublicKeyInfo) or a PEM public
 // key. It finds whom the text will be encrypted to (the key ID and the RSA
 // modulus size) and refuses private keys, so that they never leave the page.
-// Used by the form page and by the unit tests under node.
+// Used by the form page and by the unit tests under node (deploy/package.json
+// marks the folder's scripts as modules for node).
 
 const RSA_ENCRYPTION_OID = "2a864886f70d010101";
 // The smallest modulus for which the program can write a message: OAEP with

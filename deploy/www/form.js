@@ -3,9 +3,9 @@
 // the message (or what went wrong, next to the field it concerns) in the
 // page. Without scripts the form posts as a plain HTML form.
 
-import { readKeyText, describeKey } from "./key-text.mjs";
-import { encodedSize, formBody, formBodySize } from "./form-size.mjs";
-import { readAnswer } from "./answer.mjs";
+import { readKeyText, describeKey } from "./key-text.js";
+import { encodedSize, formBody, formBodySize } from "./form-size.js";
+import { readAnswer } from "./answer.js";
 
 const byId = (id) => document.getElementById(id);
 const form = byId("form");
