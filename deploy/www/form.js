@@ -81,7 +81,7 @@ function onKeyInput({ quiet }) {
   const key = readKeyField();
   if (key.ok && key.converted) {
     keyField.value = key.line;
-    say("The PEM public key was turned into a key line.");
+    say("The pasted public key was turned into a key line.");
   }
   if (key.ok) keyField.scrollTop = 0;
   showKey(key, { quiet });
@@ -152,8 +152,10 @@ function showMessage(text) {
 }
 
 function showFailure(answer) {
-  showProblem(answer.field, { message: answer.report, hint: answer.hint });
-  const field = { key: keyIsFixed ? dataField : keyField, data: dataField }[answer.field] || submitButton;
+  // On the preset page a report about the key stands above the button.
+  const where = keyIsFixed && answer.field === "key" ? "form" : answer.field;
+  showProblem(where, { message: answer.report, hint: answer.hint });
+  const field = { key: keyField, data: dataField }[where] || submitButton;
   say(`Not encrypted: ${answer.report}`);
   field.focus();
 }

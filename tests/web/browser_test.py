@@ -294,7 +294,7 @@ def case_pem_public_key(page):
     page.open()
     page.paste("key", "\n  " + page.context.public_pem2048 + "\n")
     assert page.value("key") == page.context.hex2048
-    assert page.text("status") == "The PEM public key was turned into a key line."
+    assert page.text("status") == "The pasted public key was turned into a key line."
     assert page.text("key-about") == "Key ID: none (a bare key) · RSA, 2048-bit modulus"
     page.screenshot("pem-key")
     text = "A text for a key pasted as PEM."
