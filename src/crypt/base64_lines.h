@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "common/stl_string.h"
+#include "format/message_format.h"
 
-const size_t kBase64LineLength = 72;
 // Input bytes that fill exactly one line.
 const size_t kBase64LineBytes = kBase64LineLength / 4 * 3;
 

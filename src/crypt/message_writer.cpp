@@ -22,6 +22,7 @@
 #include "crypt/random_pool.h"
 #include "crypt/text_cipher.h"
 #include "crypt/text_reader.h"
+#include "format/message_format.h"
 
 namespace {
 
@@ -30,8 +31,6 @@ using namespace CryptoPP;
 using MessageSink = StringSinkTemplate<STLString>;
 using KeyEncryptor = RSAES<OAEP<SHA1, P1363_MGF1>>::Encryptor;
 
-const size_t kSecretSize = 16;
-const size_t kFingerprintSize = 32;
 // "dt=", a 64-bit value with its sign, ",": padded to two cipher blocks.
 const size_t kLongestDateCipherSize = 32;
 
@@ -45,9 +44,9 @@ KeyEncryptor LoadPublicKey() {
 }
 
 STLString MessageHead() {
-    STLString head = "Scrivlet Encoder/Decoder Version: 1.6\n";
-    head += "Available from " SCRIVLET_DISTRIBUTION_HOST "\n";
-    head += "ID:" + gKeyId + "\n\n";
+    STLString head = STLString(kBannerLine) + "\n";
+    head += kHostLinePrefix + STLString(SCRIVLET_DISTRIBUTION_HOST) + "\n";
+    head += kKeyIdLinePrefix + gKeyId + "\n\n";
     return head;
 }
 
@@ -68,34 +67,36 @@ void AppendEncrypted(const STLString& plain, StreamTransformation& mode, STLStri
 // Everything that follows the "**" line, the date block taken at its
 // longest, so that the message needs one allocation whatever the text's size.
 size_t SizeAfterHeader(size_t textSize) {
-    return Base64LinesSize(textSize) + 1 + kFingerprintSize + 2 + Base64LinesSize(kLongestDateCipherSize) + 2;
+    return Base64LinesSize(textSize) + 1 + kFingerprintDigits + 2 + Base64LinesSize(kLongestDateCipherSize) +
+           2;
 }
 
 STLString BuildMessage(std::istream& input) {
     const auto rng = CreateRandomPool();
-    SecByteBlock key(kSecretSize);
-    SecByteBlock iv(kSecretSize);
+    SecByteBlock key(kMessageKeySize);
+    SecByteBlock iv(kIvSize);
     rng->GenerateBlock(key, key.size());
     rng->GenerateBlock(iv, iv.size());
     KeyEncryptor encryptor = LoadPublicKey();
 
-    STLString message = MessageHead() + "*";
+    STLString message = MessageHead() + kBlockMarker;
     StringSource(key, key.size(), true,
                  new PK_EncryptorFilter(*rng, encryptor, Base64Lines(new MessageSink(message))));
-    message += "*";
+    message += kBlockMarker;
     StringSource(iv, iv.size(), true, Base64Lines(new MessageSink(message)));
-    message += "**\n";
+    message += STLString(kHeaderEndLine) + "\n";
 
     STLString text = ReadWholeStream(input, kMinimumTextSize);
-    if (text.size() < kMinimumTextSize) text.resize(kMinimumTextSize, ' ');
+    if (text.size() < kMinimumTextSize) text.resize(kMinimumTextSize, kTextPadding);
     message.reserve(message.size() + SizeAfterHeader(text.size()));
     AdviseHugePages(message.data(), message.capacity());
     const STLString fingerprint = Fingerprint(text);
     AppendTextBlock(text, key, iv, message);
-    message += "*" + fingerprint + "\n*";
+    message += kBlockMarker + fingerprint + "\n" + kBlockMarker;
     CBC_Mode<Rijndael>::Encryption dateMode(key, key.size(), iv);
     AppendEncrypted(MakeDateStamp(), dateMode, message);
-    message += "*\n";
+    message += kBlockMarker;
+    message += "\n";
     return message;
 }
 

@@ -23,7 +23,7 @@ size_t WholeBlocksBeforeTail(size_t size) {
 
 void EncryptTextInPieces(const uint8_t* text, size_t size, const uint8_t* key, const uint8_t* iv,
                          const CipherPieceSink& takePiece) {
-    CryptoPP::CBC_CTS_Mode<CryptoPP::Rijndael>::Encryption mode(key, kTextKeySize, iv);
+    CryptoPP::CBC_CTS_Mode<CryptoPP::Rijndael>::Encryption mode(key, kMessageKeySize, iv);
     const size_t wholeBlocks = WholeBlocksBeforeTail(size);
     // Left uninitialised and no larger than the text needs: every page a
     // short-lived process touches costs it a fault.

@@ -8,11 +8,7 @@
 #include <functional>
 
 #include "common/stl_string.h"
-
-const size_t kTextKeySize = 16;
-const size_t kTextIvSize = 16;
-// Ciphertext stealing needs more than one block.
-const size_t kMinimumTextSize = 17;
+#include "format/message_format.h"
 
 // Every piece but the last is a whole number of base64 lines and of cipher
 // blocks long, so the pieces can be encoded one by one.

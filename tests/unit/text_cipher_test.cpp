@@ -15,8 +15,8 @@
 namespace {
 
 struct Secrets {
-    CryptoPP::byte key[kTextKeySize];
-    CryptoPP::byte iv[kTextIvSize];
+    CryptoPP::byte key[kMessageKeySize];
+    CryptoPP::byte iv[kIvSize];
 };
 
 class TextCipher : public ::testing::Test {
@@ -37,7 +37,7 @@ protected:
 
     std::string LibraryCipher(const std::string& text, CryptoPP::BufferedTransformation* encoder = nullptr) {
         std::string out;
-        CryptoPP::CBC_CTS_Mode<CryptoPP::Rijndael>::Encryption mode(secrets.key, kTextKeySize, secrets.iv);
+        CryptoPP::CBC_CTS_Mode<CryptoPP::Rijndael>::Encryption mode(secrets.key, kMessageKeySize, secrets.iv);
         CryptoPP::BufferedTransformation* sink = new CryptoPP::StringSink(out);
         if (encoder != nullptr) {
             encoder->Attach(sink);

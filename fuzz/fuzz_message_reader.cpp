@@ -1,0 +1,71 @@
+// Any bytes as a message for the test key rsa1024: the reader either opens it
+// or throws its one-line report, never anything else; the RSA work it does is
+// bounded by the key, and what follows a message's closing line never
+// changes what it opens to.
+#include <cryptopp/osrng.h>
+
+#include <cstdint>
+#include <iostream>
+#include <string>
+
+#include "common/globals.h"
+#include "fuzz_check.h"
+#include "open/message_error.h"
+#include "open/message_reader.h"
+#include "open/private_key_file.h"
+
+namespace {
+
+const CryptoPP::RSA::PrivateKey& TestKey() {
+    static const CryptoPP::RSA::PrivateKey key = [] {
+        CryptoPP::RSA::PrivateKey loaded;
+        if (!ReadPrivateKeyFile(SCRIVLET_FUZZ_KEY, loaded)) std::abort();
+        return loaded;
+    }();
+    return key;
+}
+
+struct Outcome {
+    bool opened = false;
+    std::string report;
+    std::string keyId;
+    int64_t writtenAt = 0;
+    std::string text;
+};
+
+Outcome Open(std::string input) {
+    static CryptoPP::AutoSeededRandomPool rng;
+    Outcome outcome;
+    try {
+        const MessageContents contents = OpenMessageInPlace(&input[0], input.size(), TestKey(), rng);
+        outcome.opened = true;
+        outcome.keyId = contents.keyId;
+        outcome.writtenAt = contents.writtenAt;
+        FUZZ_CHECK(contents.text >= input.data() &&
+                   contents.text + contents.textSize <= input.data() + input.size());
+        outcome.text.assign(contents.text, contents.textSize);
+    } catch (const MessageError& e) {
+        outcome.report = e.what();
+    }
+    return outcome;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    gProgramName = "fuzz_message_reader";
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    const Outcome outcome = Open(input);
+    if (!outcome.opened) {
+        FUZZ_CHECK(!outcome.report.empty());
+        FUZZ_CHECK(outcome.report.find('\n') == std::string::npos);
+        return 0;
+    }
+    FUZZ_CHECK(outcome.text.size() >= 17);
+    FUZZ_CHECK(outcome.writtenAt >= 0);
+    FUZZ_CHECK(outcome.keyId.find('\n') == std::string::npos);
+    const Outcome again = Open(input + "\nScrivlet Encoder/Decoder Version: 1.6\nnot a message\n");
+    FUZZ_CHECK(again.opened && again.text == outcome.text && again.keyId == outcome.keyId &&
+               again.writtenAt == outcome.writtenAt);
+    return 0;
+}

@@ -1,0 +1,32 @@
+#include "open/message_lines.h"
+
+#include <cstring>
+
+namespace {
+
+bool IsTrailingSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+}  // namespace
+
+MessageLines::MessageLines(char* data, size_t size) : data_(data), size_(size) {
+    Advance();
+}
+
+void MessageLines::Advance() {
+    ++number_;
+    if (next_ >= size_) {
+        atEnd_ = true;
+        start_ = size_;
+        length_ = 0;
+        return;
+    }
+    start_ = next_;
+    const char* end = static_cast<const char*>(std::memchr(data_ + start_, '\n', size_ - start_));
+    const size_t stop = end == nullptr ? size_ : static_cast<size_t>(end - data_);
+    next_ = stop + 1;
+    size_t length = stop - start_;
+    while (length > 0 && IsTrailingSpace(data_[start_ + length - 1])) --length;
+    length_ = length;
+}

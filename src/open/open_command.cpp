@@ -1,0 +1,86 @@
+#include "open/open_command.h"
+
+#include <cryptopp/files.h>
+#include <cryptopp/osrng.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <new>
+
+#include "common/globals.h"
+#include "crypt/text_reader.h"
+#include "open/message_error.h"
+#include "open/message_reader.h"
+#include "open/private_key_file.h"
+#include "open/written_date.h"
+
+namespace {
+
+void Report(const std::string& line) {
+    std::cerr << gProgramName << ": " << line << std::endl;
+}
+
+void ReportOpenFailure(const char* what, const STLString& name) {
+    const char* reason = std::strerror(errno);
+    Report(std::string(what) + " '" + name + "': " + reason);
+}
+
+std::string Details(const MessageContents& contents) {
+    const std::string keyId = contents.keyId.empty() ? "" : " " + contents.keyId;
+    return "Key ID:" + keyId + "\nWritten: " + FormatUtc(contents.writtenAt) + "\n";
+}
+
+bool WriteAll(std::ostream& output, const char* data, size_t size) {
+    errno = 0;
+    output.write(data, static_cast<std::streamsize>(size));
+    output.flush();
+    if (output.good()) return true;
+    Report(std::string("failed to write the text: ") + std::strerror(errno));
+    return false;
+}
+
+bool OpenAndWrite(const CryptoPP::RSA::PrivateKey& key, bool showDetails, std::istream& input,
+                  std::ostream& output) {
+    try {
+        errno = 0;
+        STLString message = ReadWholeStream(input, 0);
+        CryptoPP::AutoSeededRandomPool rng;
+        const MessageContents contents = OpenMessageInPlace(&message[0], message.size(), key, rng);
+        if (!showDetails) return WriteAll(output, contents.text, contents.textSize);
+        const std::string details = Details(contents);
+        return WriteAll(output, details.data(), details.size());
+    } catch (const MessageError& e) {
+        Report(e.what());
+    } catch (const CryptoPP::FileStore::ReadErr&) {
+        Report(std::string("failed to read the message: ") + std::strerror(errno));
+    } catch (const CryptoPP::Exception& e) {
+        Report(e.what());
+    } catch (const std::bad_alloc&) {
+        Report("not enough memory to hold the message");
+    }
+    return false;
+}
+
+}  // namespace
+
+int RunOpenCommand(const OpenCommandLine& line) {
+    CryptoPP::RSA::PrivateKey key;
+    if (!ReadPrivateKeyFile(line.keyFile, key)) return 1;
+    if (line.positional.empty()) return OpenAndWrite(key, line.showDetails, std::cin, std::cout) ? 0 : 1;
+
+    std::ifstream input(line.positional[0], std::ios::in | std::ios::binary);
+    if (!input.is_open()) {
+        ReportOpenFailure("Failed to open file", line.positional[0]);
+        return 1;
+    }
+    if (line.positional.size() == 1) return OpenAndWrite(key, line.showDetails, input, std::cout) ? 0 : 1;
+
+    std::ofstream output(line.positional[1], std::ios::out | std::ios::trunc | std::ios::binary);
+    if (!output.is_open()) {
+        ReportOpenFailure("Failed to create file", line.positional[1]);
+        return 1;
+    }
+    return OpenAndWrite(key, line.showDetails, input, output) ? 0 : 1;
+}

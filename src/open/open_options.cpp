@@ -1,0 +1,64 @@
+#include "open/open_options.h"
+
+#include <cstdlib>
+#include <iostream>
+
+#include "common/globals.h"
+
+namespace {
+
+// A lone "-" has no option letter; it is reported as "-" itself.
+char OptionLetter(const char* argument) {
+    return argument[1] == '\0' ? '-' : argument[1];
+}
+
+[[noreturn]] void RefuseOption(const char* line) {
+    std::cerr << line << std::endl;
+    OpenUsage();
+}
+
+}  // namespace
+
+[[noreturn]] void OpenUsage() {
+    std::cerr << "Usage: " << gProgramName << " -kPRIVATE_KEY_FILE [-i] [message [output]]" << std::endl
+              << "\t-k\tPRIVATE_KEY_FILE is the name of the file containing your private key" << std::endl
+              << "\t-i\tshow the key ID and when the message was written instead of its text" << std::endl
+              << std::endl
+              << "\tThe message and output files are optional.  If not specified," << std::endl
+              << "\tstandard input is read and output is written to standard output." << std::endl
+              << "Version: 1.6" << std::endl;
+    std::exit(1);
+}
+
+OpenCommandLine ScanOpenOptions(int argc, char** argv) {
+    OpenCommandLine line;
+    bool keyOptionSeen = false;
+    int next = 1;
+    while (next < argc && argv[next][0] == '-') {
+        const char* argument = argv[next];
+        const char letter = OptionLetter(argument);
+        if (letter == 'i') {
+            if (argument[2] != '\0') RefuseOption("'i' option takes no argument");
+            line.showDetails = true;
+            next += 1;
+            continue;
+        }
+        if (letter != 'k') {
+            std::cerr << "Unsupported option '" << letter << "'" << std::endl;
+            OpenUsage();
+        }
+        if (argument[2] != '\0') {
+            line.keyFile = argument + 2;
+            next += 1;
+        } else {
+            if (next + 1 >= argc || argv[next + 1][0] == '-')
+                RefuseOption("'k' option requires an file name argument");
+            line.keyFile = argv[next + 1];
+            next += 2;
+        }
+        keyOptionSeen = true;
+    }
+    if (!keyOptionSeen) RefuseOption("You must specify the private key file");
+    line.positional.assign(argv + next, argv + argc);
+    return line;
+}

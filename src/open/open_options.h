@@ -1,0 +1,22 @@
+// The leading options: "-kPRIVATE_KEY_FILE" or "-k PRIVATE_KEY_FILE", the
+// last one winning, and "-i". Scanning stops at the first argument that does
+// not begin with "-"; that one and all after it are positional.
+#pragma once
+
+#include <vector>
+
+#include "common/stl_string.h"
+
+struct OpenCommandLine {
+    STLString keyFile;
+    // Show the key ID and the time the message was written, not its text.
+    bool showDetails = false;
+    std::vector<STLString> positional;
+};
+
+// Scans argv[1..]; an unsupported option, a "-k" without a name or no "-k"
+// at all ends the process through OpenUsage.
+OpenCommandLine ScanOpenOptions(int argc, char** argv);
+
+// Writes the usage text to standard error and exits with status 1.
+[[noreturn]] void OpenUsage();

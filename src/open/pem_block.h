@@ -1,0 +1,16 @@
+// The PEM wrapping of a key file: base64 between "-----BEGIN <label>-----"
+// and "-----END <label>-----", with optional "Name: value" header lines
+// (an encrypted PKCS #1 key carries "Proc-Type: 4,ENCRYPTED" there).
+#pragma once
+
+#include <string>
+
+struct PemBlock {
+    std::string label;  // "PRIVATE KEY", "RSA PRIVATE KEY", ...
+    bool encryptedHeader = false;
+    std::string der;
+};
+
+// Finds the first PEM block in `text`; false when there is none or its END
+// line is missing or names another label.
+bool FindPemBlock(const std::string& text, PemBlock& block);

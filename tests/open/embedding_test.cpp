@@ -1,0 +1,75 @@
+// Messages as people hand them over: inside an e-mail body, with CR LF line
+// ends, with trailing white space, and several in one text.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "opener_run.h"
+
+namespace {
+
+std::string AddToEachLine(const std::string& message, const std::string& end) {
+    return JoinLines(SplitLines(message), end);
+}
+
+struct Case {
+    const char* name;
+    std::function<std::string(const std::string& message, const std::string& other)> wrap;
+};
+
+class HandedOver : public ::testing::TestWithParam<Case> {};
+
+TEST_P(HandedOver, OpensTheFirstMessage) {
+    const std::string message = WriteMessage("rsa2048", "alice", "the text that matters\n");
+    const std::string other = WriteMessage("rsa2048", "alice", "a later message");
+    const ProcessResult opened = RunOpener({"-k" + KeyPem("rsa2048")}, GetParam().wrap(message, other));
+    EXPECT_EQ(opened.status, 0);
+    EXPECT_EQ(opened.err, "");
+    EXPECT_EQ(opened.out, "the text that matters\n");
+}
+
+const Case kCases[] = {
+    {"email_body",
+     [](const std::string& m, const std::string&) {
+         return "From: alice@example.org\r\nSubject: for you\r\n\r\nHi Bob,\n\nhere it is:\n\n" + m +
+                "\nCheers,\nAlice\n-- \nScrivlet Encoder/Decoder Version: 1.5 is old\n";
+     }},
+    {"crlf_line_ends", [](const std::string& m, const std::string&) { return AddToEachLine(m, "\r\n"); }},
+    {"trailing_spaces_and_tabs",
+     [](const std::string& m, const std::string&) { return AddToEachLine(m, " \t  \n"); }},
+    {"crlf_and_trailing_spaces",
+     [](const std::string& m, const std::string&) { return AddToEachLine(m, "  \r\n"); }},
+    {"no_line_feed_after_closing_line",
+     [](const std::string& m, const std::string&) { return m.substr(0, m.size() - 1); }},
+    {"two_messages", [](const std::string& m, const std::string& o) { return m + o; }},
+    {"two_messages_in_a_mail",
+     [](const std::string& m, const std::string& o) {
+         return "first:\n" + m + "\nsecond:\n" + o + "\nbye\n";
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, HandedOver, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+TEST(HandedOverDamaged, ATruncatedFirstMessageIsNotReplacedByTheNext) {
+    const std::vector<std::string> first = SplitLines(WriteMessage("rsa2048", "alice", "first"));
+    const std::string cut = JoinLines({first.begin(), first.begin() + 12});
+    const ProcessResult opened =
+        RunOpener({"-k" + KeyPem("rsa2048")}, cut + WriteMessage("rsa2048", "alice", "second"));
+    EXPECT_EQ(opened.status, 1);
+    EXPECT_EQ(opened.err,
+              "scrivlet-open: the message is damaged at line 12: a line of the text block is shorter than 72 "
+              "characters\n");
+    EXPECT_EQ(opened.out, "");
+}
+
+TEST(HandedOverDamaged, LeadingWhiteSpaceIsNotForgiven) {
+    const ProcessResult opened =
+        RunOpener({"-k" + KeyPem("rsa2048")}, "> " + WriteMessage("rsa2048", "alice", "quoted"));
+    EXPECT_EQ(opened.status, 1);
+    EXPECT_EQ(
+        opened.err,
+        "scrivlet-open: not a Scrivlet message: no line reads \"Scrivlet Encoder/Decoder Version: 1.6\"\n");
+}
+
+}  // namespace

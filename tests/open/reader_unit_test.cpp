@@ -1,0 +1,95 @@
+// The reader's own logic: strict base64, line numbering and white space, and
+// the date stamp.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "open/base64_line_decoder.h"
+#include "open/message_lines.h"
+#include "open/written_date.h"
+
+namespace {
+
+size_t Decode(std::string text, bool last, std::string& bytes) {
+    const size_t size =
+        DecodeBase64Line(text.data(), text.size(), last, reinterpret_cast<uint8_t*>(&text[0]));
+    if (size != kNotBase64) bytes = text.substr(0, size);
+    return size;
+}
+
+TEST(Base64Line, DecodesInPlaceWhatTheWriterWrites) {
+    std::string bytes;
+    EXPECT_EQ(Decode("AAEC/+/w", true, bytes), 6u);
+    EXPECT_EQ(bytes, std::string("\x00\x01\x02\xff\xef\xf0", 6));
+    EXPECT_EQ(Decode("YWI=", true, bytes), 2u);
+    EXPECT_EQ(bytes, "ab");
+    EXPECT_EQ(Decode("YQ==", true, bytes), 1u);
+    EXPECT_EQ(bytes, "a");
+}
+
+TEST(Base64Line, RefusesAnythingTheWriterDoesNotWrite) {
+    std::string bytes;
+    const struct {
+        const char* text;
+        bool last;
+    } refused[] = {
+        {"", true},        {"YWJ", true},  {"YWJjZ", true}, {"YW J", true}, {"YWI=", false},
+        {"YQ==", false},   {"Y===", true}, {"=QID", true},  {"YW=j", true}, {"YWI=YWJj", true},
+        {"YWJ\xff", true}, {"YR==", true}, {"YWJ=", true},  {"YW-_", true}, {"YWJj\n", true},
+    };
+    for (const auto& c : refused) EXPECT_EQ(Decode(c.text, c.last, bytes), kNotBase64) << c.text;
+}
+
+TEST(MessageLines, NumbersLinesAndDropsLineEndsAndTrailingWhiteSpace) {
+    std::string input = "one\r\ntwo \t\n\n  three  \nlast";
+    MessageLines lines(&input[0], input.size());
+    const char* expected[] = {"one", "two", "", "  three", "last"};
+    for (size_t i = 0; i < 5; ++i) {
+        ASSERT_FALSE(lines.AtEnd());
+        EXPECT_EQ(lines.Line(), expected[i]);
+        EXPECT_EQ(lines.Number(), i + 1);
+        lines.Advance();
+    }
+    EXPECT_TRUE(lines.AtEnd());
+    EXPECT_EQ(lines.Number(), 6u);
+}
+
+TEST(DateStamp, ReadsOnlyDtDigitsComma) {
+    const struct {
+        const char* stamp;
+        bool valid;
+        int64_t seconds;
+    } cases[] = {
+        {"dt=0,", true, 0},
+        {"dt=1765000000,", true, 1765000000},
+        {"dt=9223372036854775807,", true, INT64_MAX},
+        {"dt=0009223372036854775807,", false, 0},
+        {"dt=9223372036854775808,", false, 0},
+        {"dt=,", false, 0},
+        {"dt=-5,", false, 0},
+        {"dt=12", false, 0},
+        {"dt=1 2,", false, 0},
+        {"DT=12,", false, 0},
+        {"dt=12,,", false, 0},
+    };
+    for (const auto& c : cases) {
+        int64_t seconds = -1;
+        const std::string stamp = c.stamp;
+        EXPECT_EQ(ParseDateStamp(reinterpret_cast<const uint8_t*>(stamp.data()), stamp.size(), seconds),
+                  c.valid)
+            << stamp;
+        if (c.valid) {
+            EXPECT_EQ(seconds, c.seconds) << stamp;
+        }
+    }
+}
+
+TEST(DateStamp, FormatsUtcInIso8601) {
+    EXPECT_EQ(FormatUtc(0), "1970-01-01T00:00:00Z");
+    EXPECT_EQ(FormatUtc(68255999), "1972-02-29T23:59:59Z");
+    EXPECT_EQ(FormatUtc(1765851844), "2025-12-16T02:24:04Z");
+    EXPECT_EQ(FormatUtc(4107542400), "2100-03-01T00:00:00Z");
+    EXPECT_EQ(FormatUtc(INT64_MAX), "292277026596-12-04T15:30:07Z");
+}
+
+}  // namespace

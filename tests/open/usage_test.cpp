@@ -1,0 +1,58 @@
+// The command line: options as the writer takes them, plus "-i", and the
+// usage text on every option error.
+#include <gtest/gtest.h>
+
+#include "opener_run.h"
+
+namespace {
+
+const std::string kUsage =
+    "Usage: scrivlet-open -kPRIVATE_KEY_FILE [-i] [message [output]]\n"
+    "\t-k\tPRIVATE_KEY_FILE is the name of the file containing your private key\n"
+    "\t-i\tshow the key ID and when the message was written instead of its text\n"
+    "\n"
+    "\tThe message and output files are optional.  If not specified,\n"
+    "\tstandard input is read and output is written to standard output.\n"
+    "Version: 1.6\n";
+
+struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string firstLine;
+};
+
+class BadOptions : public ::testing::TestWithParam<Case> {};
+
+TEST_P(BadOptions, ShowTheUsageText) {
+    const ProcessResult result = RunOpener(GetParam().args, WriteMessage("rsa2048", "", "never opened"));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, GetParam().firstLine + "\n" + kUsage);
+}
+
+const Case kCases[] = {
+    {"no_arguments", {}, "You must specify the private key file"},
+    {"only_details", {"-i"}, "You must specify the private key file"},
+    {"unsupported_option", {"-x"}, "Unsupported option 'x'"},
+    {"upper_case_k", {"-K", "key.pem"}, "Unsupported option 'K'"},
+    {"double_dash", {"--", "-kkey.pem"}, "Unsupported option '-'"},
+    {"lone_dash", {"-"}, "Unsupported option '-'"},
+    {"k_without_name", {"-k"}, "'k' option requires an file name argument"},
+    {"k_followed_by_option", {"-k", "-i"}, "'k' option requires an file name argument"},
+    {"i_with_argument", {"-ix", "-kkey.pem"}, "'i' option takes no argument"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadOptions, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+TEST(Options, TheLastKeyWinsAndTheScanStopsAtTheFirstFileName) {
+    TempDir dir;
+    WriteFile(dir / "message", WriteMessage("rsa2048", "", "an output file named like an option"));
+    const ProcessResult opened =
+        RunOpener({"-kmissing.pem", "-k", KeyPem("rsa2048"), "message", "-i"}, "", dir.path());
+    EXPECT_EQ(opened.status, 0) << opened.err;
+    EXPECT_EQ(opened.out, "");
+    EXPECT_EQ(ReadFile(dir / "-i"), "an output file named like an option");
+}
+
+}  // namespace
