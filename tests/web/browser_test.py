@@ -456,6 +456,18 @@ def case_notices(page):
     assert page.shown("plain-http")
     assert page.text("plain-http").startswith("This page did not come over HTTPS")
     page.screenshot("plain-http-warning")
+    # Such a page has no clipboard interface; Copy still copies.
+    text = "Copied without the clipboard interface."
+    message = page.encrypt(page.context.key2048, text)
+    page.check_message(message, text)
+    page.element("copy").click()
+    assert page.text("status") == "Copied the message."
+    page.open()
+    page.driver.execute_cdp_cmd("Browser.grantPermissions", {
+        "origin": page.context.base_url, "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+    copied = page.driver.execute_async_script(
+        "navigator.clipboard.readText().then(arguments[0], (e) => arguments[0]('failed: ' + e))")
+    assert copied == message, copied
 
 
 def case_preset_page(page):
