@@ -7,7 +7,7 @@ const KEPT = new Uint8Array(128);
 for (const c of "*-._ 0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") KEPT[c.charCodeAt(0)] = 1;
 
 // A browser sends every line break of a text area as CR LF.
-export function withCrLf(text) {
+function withCrLf(text) {
   return text.replace(/\r\n?|\n/g, "\r\n");
 }
 

@@ -3,7 +3,7 @@
 // the message (or what went wrong, next to the field it concerns) in the
 // page. Without scripts the form posts as a plain HTML form.
 
-import { readKeyText, describeKey } from "./key-text.js";
+import { readKeyText, describeKey, SAFE_MODULUS_BITS } from "./key-text.js";
 import { encodedSize, formBody, formBodySize } from "./form-size.js";
 import { readAnswer } from "./answer.js";
 
@@ -70,7 +70,7 @@ function showKey(key, { quiet }) {
   about.classList.toggle("weak", Boolean(key.ok && key.weak));
   if (key.ok) {
     about.textContent = describeKey(key) +
-      (key.weak ? ". Keys below 2048 bits are no longer safe." : "");
+      (key.weak ? `. Keys below ${SAFE_MODULUS_BITS} bits are no longer safe.` : "");
     showProblem("key", null);
   } else if (!quiet || key.problem === "private") {
     showProblem("key", key);

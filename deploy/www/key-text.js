@@ -8,7 +8,7 @@
 const RSA_ENCRYPTION_OID = "2a864886f70d010101";
 // The smallest modulus for which the program can write a message: OAEP with
 // SHA-1 needs 2 * 20 + 2 bytes of room besides the 16-byte message key.
-export const SMALLEST_MODULUS_BITS = 457;
+const SMALLEST_MODULUS_BITS = 457;
 export const SAFE_MODULUS_BITS = 2048;
 
 // Thrown for key text that cannot be read; its message and hint are shown
@@ -61,7 +61,7 @@ const INTEGER = 0x02;
 const BIT_STRING = 0x03;
 const OBJECT_ID = 0x06;
 
-export function hexOf(bytes) {
+function hexOf(bytes) {
   return Array.from(bytes, (b) => b.toString(16).padStart(2, "0")).join("");
 }
 
@@ -112,7 +112,7 @@ function wrapRsaPublicKey(pkcs1) {
 
 // Reads a DER SubjectPublicKeyInfo, or a bare RSAPublicKey which it wraps
 // into one. Returns { der, modulusBits, wrapped }.
-export function readPublicKeyDer(der) {
+function readPublicKeyDer(der) {
   if (der[0] !== SEQUENCE) throw notAPublicKey();
   const outer = expectTag(readElement(der, 0, der.length), SEQUENCE);
   if (outer.end !== der.length) throw notAPublicKey();

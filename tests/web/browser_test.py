@@ -386,6 +386,8 @@ def case_key_refused_by_server(page):
                    "Some text.", "key", "Encryption process failed")
     assert page.element("key-problem").find_element(By.CLASS_NAME, "hint").text.startswith(
         "The server could not encrypt for this key")
+    assert page.text("key-about") == (
+        "Key ID: none (a bare key) · RSA, 1024-bit modulus. Keys below 2048 bits are no longer safe.")
 
 
 def case_size_limit(page):
