@@ -1,6 +1,7 @@
 // The key-text checker on any text: it never fails but by its result and one
-// line on standard error, and it accepts exactly the texts whose key hex is at
-// least 10 characters with five leading hexadecimal digits.
+// line on standard error, and it accepts exactly the texts whose key ID holds
+// no line end and whose key hex is at least 10 characters with five leading
+// hexadecimal digits.
 #include <cstdint>
 #include <cstring>
 #include <iostream>
@@ -34,6 +35,10 @@ Expected Expect(const STLString& text) {
     if (text.compare(0, 4, "Key:") == 0) {
         const size_t colon = text.find(':', 4);
         if (colon == STLString::npos) {
+            expected.report = "key format is invalid in " + kDescription;
+            return expected;
+        }
+        if (text.find_first_of("\r\n", 4) < colon) {
             expected.report = "key format is invalid in " + kDescription;
             return expected;
         }

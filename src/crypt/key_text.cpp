@@ -31,7 +31,9 @@ bool ParseKeyText(STLString& keyText, const STLString& description) {
     if (keyText.compare(0, kPrefixLength, kPrefix) == 0) {
         keyText.erase(0, kPrefixLength);
         const size_t colon = keyText.find(':');
-        if (colon == STLString::npos) {
+        // The key ID is copied onto the message's "ID:" line: a line end in
+        // it would add lines that a reader takes for sections.
+        if (colon == STLString::npos || keyText.find_first_of("\r\n") < colon) {
             Report("key format is invalid in " + description);
             return false;
         }

@@ -2,7 +2,8 @@
 //
 // The check here is only a first-sight plausibility test: the key hex must be
 // at least 10 characters long and its first five characters hexadecimal
-// digits. Nothing is trimmed. Whether the hex really holds an RSA public key
+// digits. A key ID that holds a carriage return or a line feed is an invalid
+// format. Nothing is trimmed. Whether the hex really holds an RSA public key
 // shows only when the message writer loads it.
 #pragma once
 

@@ -19,6 +19,7 @@
 #include "crypt/build_config.h"
 #include "crypt/date_stamp.h"
 #include "crypt/huge_pages.h"
+#include "crypt/key_limits.h"
 #include "crypt/random_pool.h"
 #include "crypt/text_cipher.h"
 #include "crypt/text_reader.h"
@@ -40,7 +41,9 @@ BufferedTransformation* Base64Lines(BufferedTransformation* attachment) {
 
 KeyEncryptor LoadPublicKey() {
     StringSource keyBytes(gKeyHex, true, new HexDecoder);
-    return KeyEncryptor(keyBytes);
+    KeyEncryptor encryptor(keyBytes);
+    CheckKeySize(encryptor.GetKey());
+    return encryptor;
 }
 
 STLString MessageHead() {

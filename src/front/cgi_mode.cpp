@@ -6,6 +6,7 @@
 #include <iostream>
 #include <new>
 #include <sstream>
+#include <stdexcept>
 
 #include "common/field_map.h"
 #include "crypt/key_text.h"
@@ -67,6 +68,21 @@ bool ReadForm(FieldMap& fields) {
     return true;
 }
 
+const char kOutOfMemory[] = "Not enough memory for this request";
+
+// A body that fits in memory once may not fit twice: splitting it into
+// fields and handing the text to the writer copy it. Running out of memory
+// there is a report like any other, never an abort.
+bool AnswerPost() {
+    try {
+        return HandlePost();
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    Answer(kOutOfMemory);
+    return false;
+}
+
 }  // namespace
 
 bool HandlePost() {
@@ -102,7 +118,7 @@ int RunCgiMode(const char* requestMethod) {
     std::cout << "Content-type: text/plain" << std::endl << std::endl;
     int status = 0;
     if (std::strcmp(requestMethod, "POST") == 0) {
-        status = HandlePost() ? 0 : 1;
+        status = AnswerPost() ? 0 : 1;
     } else if (std::strcmp(requestMethod, "GET") == 0) {
         HandleGet();
         status = 1;

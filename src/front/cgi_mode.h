@@ -1,6 +1,7 @@
 // CGI mode: a web server runs the program with REQUEST_METHOD set and, for a
 // POST, the URL-encoded form on standard input. The answer is always a plain
-// text page: the message and "__OK__", or one report line.
+// text page: the message and "__OK__", or one report line, also when memory
+// runs out ("Not enough memory for this request").
 #pragma once
 
 // Answers one request; returns the exit status (0 exactly when "__OK__" was

@@ -1,5 +1,8 @@
 #include "front/cli_mode.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -8,31 +11,62 @@
 #include "common/globals.h"
 #include "crypt/key_file.h"
 #include "crypt/message_writer.h"
+#include "front/message_output.h"
+#include "front/same_file.h"
 
 namespace {
 
-void ReportOpenFailure(const char* what, const STLString& name) {
-    const char* reason = std::strerror(errno);
+class OpenedFile {
+public:
+    explicit OpenedFile(int fd) : fd_(fd) {}
+    ~OpenedFile() {
+        if (fd_ >= 0) close(fd_);
+    }
+    OpenedFile(const OpenedFile&) = delete;
+    OpenedFile& operator=(const OpenedFile&) = delete;
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+void ReportOpenFailure(const char* what, const STLString& name, const char* reason) {
     std::cerr << gProgramName << ": " << what << " '" << name << "': " << reason << std::endl;
+}
+
+void ReportOpenFailure(const char* what, const STLString& name) {
+    ReportOpenFailure(what, name, std::strerror(errno));
+}
+
+int EncryptTo(std::istream& input, int fd) {
+    MessageOutput output(fd);
+    if (EncryptMessage(input, output.Stream())) return 0;
+    output.CutBack();
+    return 1;
 }
 
 }  // namespace
 
 int RunCommandLine(const CommandLine& line) {
     if (!ReadKeyFile(line.keyFile)) return 1;
-    if (line.positional.empty()) return EncryptMessage(std::cin, std::cout) ? 0 : 1;
+    if (line.positional.empty()) return EncryptTo(std::cin, STDOUT_FILENO);
 
     std::ifstream input(line.positional[0], std::ios::in | std::ios::binary);
     if (!input.is_open()) {
         ReportOpenFailure("Failed to open file", line.positional[0]);
         return 1;
     }
-    if (line.positional.size() == 1) return EncryptMessage(input, std::cout) ? 0 : 1;
+    if (line.positional.size() == 1) return EncryptTo(input, STDOUT_FILENO);
 
-    std::ofstream output(line.positional[1], std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!output.is_open()) {
-        ReportOpenFailure("Failed to create file", line.positional[1]);
+    const STLString& outputName = line.positional[1];
+    if (NameSameRegularFile(line.positional[0], outputName)) {
+        ReportOpenFailure("Failed to create file", outputName, "input file is output file");
         return 1;
     }
-    return EncryptMessage(input, output) ? 0 : 1;
+    const OpenedFile output(open(outputName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (output.fd() < 0) {
+        ReportOpenFailure("Failed to create file", outputName);
+        return 1;
+    }
+    return EncryptTo(input, output.fd());
 }

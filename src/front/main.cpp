@@ -12,6 +12,9 @@ int main(int argc, char** argv) {
     // A reader that goes away must show as a failed write with its report and
     // status 1, not as a silent death by SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
+    // So must a file size limit: the writer then cuts the file back instead of
+    // leaving part of a message behind.
+    std::signal(SIGXFSZ, SIG_IGN);
     // The standard streams then use the library's own file buffers, which
     // report a failed read (standard input on a folder, say) as an error
     // instead of as an early end of the text.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "made_key.h"
 #include "message_opener.h"
 #include "process.h"
 
@@ -97,6 +98,9 @@ std::vector<CgiCase> Cases() {
     const std::string goodText = "Pay 50% to \"B&C\"=\r\nok";
     const auto alice = [](const std::string& text) { return Message{"rsa1024", "alice", text}; };
     const std::string writerFailed = kProgram + ": encryption process failed: ";
+    const auto modulusRefused = [](size_t bits) {
+        return "RSA modulus of " + std::to_string(bits) + " bits exceeds the limit of 16384 bits\n";
+    };
     return {
         {"post_all_well", "POST", kAsIs, good, "", alice(goodText), "", 0},
         {"bare_key_hex", "POST", kAsIs, "data=x&key=" + KeyHex("rsa2048"), "", Message{"rsa2048", "", "x"},
@@ -143,6 +147,29 @@ std::vector<CgiCase> Cases() {
          1},
         {"writer_fails_on_non_key", "POST", kAsIs, "key=0123456789abcdef&data=x",
          "Encryption process failed\n", std::nullopt, writerFailed + "BER decode error\n", 1},
+        // Keys whose RSA step would hold a processor for many seconds.
+        {"modulus_of_4190000_bits_refused", "POST", kAsIs, "key=" + MadePublicKeyHex(4190000, 17) + "&data=x",
+         "Encryption process failed\n", std::nullopt, writerFailed + modulusRefused(4190000), 1},
+        {"modulus_of_65536_bits_exponent_of_65000_refused", "POST", kAsIs,
+         "key=" + MadePublicKeyHex(65536, 65000) + "&data=x", "Encryption process failed\n", std::nullopt,
+         writerFailed + modulusRefused(65536), 1},
+        {"modulus_of_16385_bits_refused", "POST", kAsIs, "key=" + MadePublicKeyHex(16385, 17) + "&data=x",
+         "Encryption process failed\n", std::nullopt, writerFailed + modulusRefused(16385), 1},
+        {"exponent_of_65_bits_with_4096_bit_modulus_refused", "POST", kAsIs,
+         "key=" + MadePublicKeyHex(4096, 65) + "&data=x", "Encryption process failed\n", std::nullopt,
+         writerFailed + "RSA public exponent of 65 bits exceeds the limit of 64 bits for a modulus longer "
+                        "than 3072 bits\n",
+         1},
+        {"largest_key_within_the_limits", "POST", kAsIs,
+         "key=Key%3Abig%3A" + KeyHex("rsa16384-e64") + "&data=x", "", Message{"rsa16384-e64", "big", "x"}, "",
+         0},
+        {"exponent_as_long_as_a_3072_bit_modulus", "POST", kAsIs,
+         "data=x&key=" + KeyHex("rsa3072-big-exponent"), "", Message{"rsa3072-big-exponent", "", "x"}, "", 0},
+        // A line end in the key ID would add lines that read as sections.
+        {"key_id_with_line_ends_refused", "POST", kAsIs, "key=Key%3Aa%0D%0A*%0A**%0Ab%3A" + kHex + "&data=x",
+         badKey, std::nullopt, kProgram + ": key format is invalid in 'key' parameter\n", 1},
+        {"line_ends_after_the_key_hex_kept", "POST", kAsIs, kKeyField + "%0D%0A&data=x", "", alice("x"), "",
+         0},
         {"get", "GET", std::nullopt, "", "GET method not yet implemented\n", std::nullopt, "", 1},
         {"get_with_body", "GET", kAsIs, good, "GET method not yet implemented\n", std::nullopt, "", 1},
         {"head", "HEAD", kAsIs, good, kOk, std::nullopt, "", 0},
@@ -207,6 +234,42 @@ TEST(CgiBody, BeyondWhatCanBeHeldEndsInTheShortBodyReport) {
     const unsigned long long kept = std::stoull(match[1]);
     EXPECT_GT(kept, 0u);
     EXPECT_LT(kept, bodySize);
+}
+
+// A body that fits in memory once but not twice: splitting the form copies
+// the text, and so does handing it to the writer. Memory running out at
+// either step ends in one report line and status 1, never in an abort.
+TEST(CgiBody, MemoryRunningOutEndsInOneReportLine) {
+#ifdef SCRIVLET_SANITIZED
+    GTEST_SKIP() << "AddressSanitizer cannot start under a memory limit";
+#endif
+    const unsigned long long bodySize = 60000000;
+    TempDir dir;
+    const std::string bodyPath = dir / "body";
+    WriteFile(bodyPath, kKeyField + "&data=");
+    std::filesystem::resize_file(bodyPath, bodySize);  // the text: NUL bytes, sparse
+
+    struct Limit {
+        const char* kib;
+        std::string page;
+        std::string err;
+    };
+    const Limit limits[] = {
+        {"100000", "Not enough memory for this request\n", ""},
+        {"160000", "Encryption process failed\n", SCRIVLET_BINARY ": encryption process failed\n"},
+    };
+    for (const Limit& limit : limits) {
+        ProcessRun run;
+        run.argv0 = "sh";
+        run.args = {"-c", std::string("ulimit -v ") + limit.kib + " && exec \"$0\"", SCRIVLET_BINARY};
+        run.env = ServerEnvironment("POST", std::to_string(bodySize));
+        run.stdinPath = bodyPath;
+        const ProcessResult result = RunProgram("/bin/sh", run);
+
+        EXPECT_EQ(result.status, 1) << limit.kib;
+        EXPECT_EQ(result.out, kHeader + limit.page) << limit.kib;
+        EXPECT_EQ(result.err, limit.err) << limit.kib;
+    }
 }
 
 // A key option wins over REQUEST_METHOD: the run is a command-line run.

@@ -1,7 +1,9 @@
-// Key files as they arrive from users: line ends, NUL bytes, long lines and
-// key hex the first check lets through but the writer cannot load.
+// Key files as they arrive from users: line ends, NUL bytes, long lines, key
+// hex the first check lets through but the writer cannot load, and keys at
+// the size limits.
 #include <gtest/gtest.h>
 
+#include "made_key.h"
 #include "message_opener.h"
 #include "process.h"
 
@@ -15,7 +17,8 @@ struct KeyFileCase {
     std::string content;
     int status;
     std::string err;
-    std::string keyId;  // when the message is written
+    std::string keyId;            // when the message is written
+    std::string key = "rsa1024";  // the test key that opens it
 };
 
 void PrintTo(const KeyFileCase& c, std::ostream* out) {
@@ -41,6 +44,14 @@ const KeyFileCase kCases[] = {
      "scrivlet: encryption process failed: BER decode error\n", ""},
     {"five_digits_then_anything", "abcdezzzzz\n", 1,
      "scrivlet: encryption process failed: BER decode error\n", ""},
+    {"carriage_return_in_key_id", "Key:a\rb:" + kHex1024 + "\n", 1,
+     "scrivlet: key format is invalid in file 'key.txt'\n", ""},
+    {"exponent_as_long_as_a_3072_bit_modulus",
+     "Key:big:" + ReadFile(kKeys + "/rsa3072-big-exponent.hex") + "\n", 0, "", "big", "rsa3072-big-exponent"},
+    {"exponent_of_65_bits_with_4096_bit_modulus", MadePublicKeyHex(4096, 65) + "\n", 1,
+     "scrivlet: encryption process failed: RSA public exponent of 65 bits exceeds the limit of 64 bits for a "
+     "modulus longer than 3072 bits\n",
+     ""},
 };
 
 class KeyFile : public ::testing::TestWithParam<KeyFileCase> {};
@@ -61,7 +72,7 @@ TEST_P(KeyFile, IsReadAsTheFirstLine) {
         return;
     }
     OpenedMessage opened;
-    ASSERT_EQ(OpenMessage(result.out, kKeys + "/rsa1024.pem", opened), "");
+    ASSERT_EQ(OpenMessage(result.out, kKeys + "/" + c.key + ".pem", opened), "");
     EXPECT_EQ(opened.keyId, c.keyId);
     EXPECT_EQ(opened.text, "a text for the key file tests");
 }

@@ -182,6 +182,67 @@ TEST(OutputFault, CgiReaderGoneEndsWithStatusOne) {
     EXPECT_EQ(result.err, WriterFailure("FileSink: error writing file"));
 }
 
+// ---- a write that fails part way ------------------------------------------
+
+// The output fills up after part of the message: the program reports the
+// failed write and cuts a regular file back to what it held before, so no
+// partial message is left behind. A private 1 MiB tmpfs, or a file size
+// limit (which needs no mount), stops a message of a 2 MiB text part way.
+struct PartialWrite {
+    const char* name;
+    bool privateDisk;      // a 1 MiB tmpfs on $DIR/disk, else a file size limit
+    const char* redirect;  // how the output reaches the program
+    const char* before;    // what the output file holds beforehand
+    const char* after;     // and afterwards
+};
+
+const char kEarlier[] = "an earlier message, which stays whole\n";
+
+const PartialWrite kPartialWrites[] = {
+    {"FullDiskNamedOutput", true, "\"$OUT\"", "a file the message replaces\n", ""},
+    {"FullDiskStandardOutput", true, "> \"$OUT\"", "", ""},
+    {"FullDiskAppendedOutput", true, ">> \"$OUT\"", kEarlier, kEarlier},
+    {"SizeLimitNamedOutput", false, "\"$OUT\"", "a file the message replaces\n", ""},
+    {"SizeLimitStandardOutput", false, "> \"$OUT\"", "", ""},
+    {"SizeLimitAppendedOutput", false, ">> \"$OUT\"", kEarlier, kEarlier},
+};
+
+void PrintTo(const PartialWrite& fault, std::ostream* os) {
+    *os << fault.name;
+}
+
+class PartialWriteFault : public ::testing::TestWithParam<PartialWrite> {};
+
+TEST_P(PartialWriteFault, LeavesNoPartialMessage) {
+    const PartialWrite& fault = GetParam();
+    if (fault.privateDisk && !PrivateMountsAllowed()) GTEST_SKIP() << "unshare -m is not permitted here";
+    TempDir dir;
+    mkdir((dir / "disk").c_str(), 0755);
+    ChildRun run = CommandLineRun(dir);
+    WriteFile(dir / "in.txt", std::string(size_t{2} << 20, 'x'));
+    WriteFile(dir / "before", fault.before);
+    WriteFile(dir / "after", fault.after);
+    // The file is compared from inside, where a private disk can be seen.
+    const std::string script = std::string("set -e; ") +
+                               (fault.privateDisk ? "mount -t tmpfs -o size=1m none \"$DIR/disk\"; " : "") +
+                               "cp \"$DIR/before\" \"$OUT\"; set +e; (" +
+                               (fault.privateDisk ? "" : "ulimit -f 1024; ") +
+                               "exec \"$0\" -k\"$DIR/key.txt\" \"$DIR/in.txt\" " + fault.redirect +
+                               "); echo \"status $?\"; cmp \"$DIR/after\" \"$OUT\" && echo \"as expected\"";
+    run.binary = fault.privateDisk ? "/usr/bin/unshare" : "/bin/sh";
+    run.argv = {"/bin/sh", "-c", script, kBinary};
+    if (fault.privateDisk) run.argv.insert(run.argv.begin(), {"unshare", "-m"});
+    run.stdinPath.clear();
+    run.env = {"DIR=" + dir.path(), "OUT=" + dir / "disk/out.msg", "PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
+    const ChildResult result = RunChild(run);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.out, "status 1\nas expected\n");
+    EXPECT_EQ(result.err, WriterFailure("FileSink: error writing file"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, PartialWriteFault, ::testing::ValuesIn(kPartialWrites),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(InputFault, StandardInputOnAFolderIsAReadFailure) {
     TempDir dir;
     mkdir((dir / "folder").c_str(), 0755);

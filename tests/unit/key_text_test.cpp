@@ -26,6 +26,15 @@ const KeyTextCase kCases[] = {
     {"Key:", false, "", "", "key format is invalid in 'key' parameter\n"},
     {"Key:abc", false, "", "", "key format is invalid in 'key' parameter\n"},
     {"Key:id:", false, "id", "", "key missing in 'key' parameter\n"},
+    // A line end in the key ID would add lines to the message.
+    {"Key:a\r\n*\n**\nb:0123456789", false, "", "", "key format is invalid in 'key' parameter\n"},
+    {"Key:a\nb:0123456789", false, "", "", "key format is invalid in 'key' parameter\n"},
+    {"Key:\r:0123456789", false, "", "", "key format is invalid in 'key' parameter\n"},
+    {"Key:\n", false, "", "", "key format is invalid in 'key' parameter\n"},
+    // The key hex may hold them: the writer's hex decoding skips them.
+    {"Key:id:0123456789\r", true, "id", "0123456789\r", ""},
+    {"Key:id:0123456789\r\n*\n", true, "id", "0123456789\r\n*\n", ""},
+    {"0123456789\r", true, "", "0123456789\r", ""},
     {"Key:id:01234", false, "id", "01234", "'key' parameter does not seem to contain a public key\n"},
     {"012345678", false, "", "012345678", "'key' parameter does not seem to contain a public key\n"},
     {"", false, "", "", "'key' parameter does not seem to contain a public key\n"},

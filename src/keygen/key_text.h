@@ -1,0 +1,16 @@
+// The key text the writer takes as the first line of a key file: "Key:ID:HEX"
+// with a key ID, bare HEX without one, HEX being the lower-case hexadecimal
+// form of the DER SubjectPublicKeyInfo.
+#pragma once
+
+#include <optional>
+#include <string>
+
+// The writer reads no more than this of a key file's first line.
+const size_t kKeyFileLineLimit = 2047;
+
+std::string KeyText(const std::string& subjectPublicKeyInfo, const std::optional<std::string>& keyId);
+
+// The writer splits the key text at its second ':' and reads it as one line,
+// so an ID holding ':', CR or LF could not reach it intact.
+bool IsUsableKeyId(const std::string& keyId);

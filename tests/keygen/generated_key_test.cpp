@@ -1,0 +1,167 @@
+// Keys that scrivlet-keygen makes: OpenSSL reads the private key file, its
+// public half is the key text that was printed, and the writer takes that key
+// text and writes messages the private key opens. Each key is made once for
+// the whole program.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "message_opener.h"
+#include "process.h"
+
+namespace {
+
+const std::string kKeygen = SCRIVLET_KEYGEN_BINARY;
+const std::string kWriter = SCRIVLET_BINARY;
+const std::string kOpenSsl = "/usr/bin/openssl";
+
+struct MadeKey {
+    std::string privateKeyFile;
+    ProcessResult run;
+};
+
+ProcessResult OpenSsl(const std::vector<std::string>& args) {
+    ProcessRun run;
+    run.argv0 = "openssl";
+    run.args = args;
+    return RunProgram(kOpenSsl, run);
+}
+
+std::string WithoutPrefix(const std::string& keyText) {
+    const std::string line = keyText.substr(0, keyText.find('\n'));
+    return line.rfind("Key:", 0) == 0 ? line.substr(line.find(':', 4) + 1) : line;
+}
+
+class GeneratedKey : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = std::make_unique<TempDir>();
+        named_ = Make({"-i", "alice", *dir_ / "alice.pem"});
+        bare_ = Make({"-b", "2048", *dir_ / "bare.pem"});
+    }
+    static void TearDownTestSuite() { dir_.reset(); }
+
+    static MadeKey Make(const std::vector<std::string>& args) {
+        ProcessRun run;
+        run.argv0 = "scrivlet-keygen";
+        run.args = args;
+        return {args.back(), RunProgram(kKeygen, run)};
+    }
+
+    // Writes `text` with the key text as key file and opens the message with
+    // the private key.
+    static OpenedMessage WriteAndOpen(const MadeKey& key, const std::string& text) {
+        WriteFile(*dir_ / "key.txt", key.run.out);
+        ProcessRun run;
+        run.args = {"-k" + *dir_ / "key.txt"};
+        run.stdinText = text;
+        const ProcessResult written = RunProgram(kWriter, run);
+        EXPECT_EQ(written.status, 0) << written.err;
+        OpenedMessage opened;
+        EXPECT_EQ(OpenMessage(written.out, key.privateKeyFile, opened), "");
+        return opened;
+    }
+
+    static std::unique_ptr<TempDir> dir_;
+    static MadeKey named_;
+    static MadeKey bare_;
+};
+
+std::unique_ptr<TempDir> GeneratedKey::dir_;
+MadeKey GeneratedKey::named_;
+MadeKey GeneratedKey::bare_;
+
+TEST_F(GeneratedKey, PrintsOneLineOfKeyTextAndNothingElse) {
+    EXPECT_EQ(named_.run.status, 0);
+    EXPECT_EQ(named_.run.err, "");
+    EXPECT_TRUE(std::regex_match(named_.run.out, std::regex("Key:alice:[0-9a-f]+\n"))) << named_.run.out;
+    EXPECT_EQ(bare_.run.status, 0);
+    EXPECT_EQ(bare_.run.err, "");
+    EXPECT_TRUE(std::regex_match(bare_.run.out, std::regex("[0-9a-f]+\n"))) << bare_.run.out;
+}
+
+TEST_F(GeneratedKey, PrivateKeyFileIsReadableByItsOwnerOnly) {
+    for (const MadeKey* key : {&named_, &bare_}) {
+        struct stat info {};
+        ASSERT_EQ(stat(key->privateKeyFile.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600u) << key->privateKeyFile;
+    }
+}
+
+// OpenSSL writes the key back byte for byte: the same PKCS #8 DER, the same
+// header, footer and 64-character base64 lines.
+TEST_F(GeneratedKey, OpenSslReadsAndRewritesThePrivateKeyUnchanged) {
+    for (const MadeKey* key : {&named_, &bare_}) {
+        const ProcessResult check = OpenSsl({"pkey", "-in", key->privateKeyFile, "-check", "-noout"});
+        EXPECT_EQ(check.status, 0) << check.err;
+        EXPECT_EQ(check.out, "Key is valid\n");
+        const ProcessResult rewritten = OpenSsl({"pkey", "-in", key->privateKeyFile});
+        EXPECT_EQ(rewritten.status, 0) << rewritten.err;
+        EXPECT_EQ(rewritten.out, ReadFile(key->privateKeyFile));
+        EXPECT_EQ(rewritten.out.rfind("-----BEGIN PRIVATE KEY-----\n", 0), 0u);
+    }
+}
+
+TEST_F(GeneratedKey, SizeAndExponentAreAsAsked) {
+    const std::pair<const MadeKey*, std::string> expected[] = {{&named_, "3072"}, {&bare_, "2048"}};
+    for (const auto& [key, bits] : expected) {
+        const ProcessResult text = OpenSsl({"pkey", "-in", key->privateKeyFile, "-text", "-noout"});
+        EXPECT_NE(text.out.find("Private-Key: (" + bits + " bit, 2 primes)\n"), std::string::npos) << bits;
+        EXPECT_NE(text.out.find("publicExponent: 65537 (0x10001)\n"), std::string::npos) << bits;
+    }
+}
+
+TEST_F(GeneratedKey, KeyTextIsThePublicHalfOfThePrivateKey) {
+    for (const MadeKey* key : {&named_, &bare_}) {
+        const ProcessResult der = OpenSsl({"pkey", "-in", key->privateKeyFile, "-pubout", "-outform", "DER"});
+        ASSERT_EQ(der.status, 0) << der.err;
+        EXPECT_EQ(WithoutPrefix(key->run.out), ToHex(der.out)) << key->privateKeyFile;
+    }
+}
+
+TEST_F(GeneratedKey, WriterTakesTheKeyTextAndTheKeyOpensItsMessages) {
+    const OpenedMessage named = WriteAndOpen(named_, "Meet me at noon.");
+    EXPECT_EQ(named.keyId, "alice");
+    EXPECT_EQ(named.text, "Meet me at noon. ");
+    EXPECT_EQ(named.keyCipher.size(), 384u);
+
+    const OpenedMessage bare = WriteAndOpen(bare_, "A text longer than one block of AES.\n");
+    EXPECT_EQ(bare.keyId, "");
+    EXPECT_EQ(bare.text, "A text longer than one block of AES.\n");
+    EXPECT_EQ(bare.keyCipher.size(), 256u);
+}
+
+}  // namespace
+
+// The writer reads no more than 2047 characters of a key file's first line.
+// A 2048-bit key text with a 1454-character ID is that long and works; one
+// character more gets the warning, and the writer indeed cannot use it.
+TEST(KeyFileLimit, LongerKeyTextIsMadeWithAWarning) {
+    TempDir dir;
+    for (const size_t idLength : {size_t{1454}, size_t{1455}}) {
+        const std::string pem = dir / ("key" + std::to_string(idLength) + ".pem");
+        ProcessRun keygen;
+        keygen.argv0 = "scrivlet-keygen";
+        keygen.args = {"-b", "2048", "-i", std::string(idLength, 'n'), pem};
+        const ProcessResult made = RunProgram(kKeygen, keygen);
+        ASSERT_EQ(made.status, 0) << idLength;
+        ASSERT_EQ(made.out.size(), 2047 + (idLength - 1454) + 1) << idLength;
+        EXPECT_EQ(made.err, idLength == 1454
+                                ? ""
+                                : "scrivlet-keygen: warning: the key text is 2048 characters long; "
+                                  "scrivlet reads only the first 2047 of a key file, so this key "
+                                  "works only through its web form\n");
+
+        WriteFile(dir / "key.txt", made.out);
+        ProcessRun writer;
+        writer.args = {"-k" + dir / "key.txt"};
+        writer.stdinText = "text";
+        const ProcessResult written = RunProgram(kWriter, writer);
+        EXPECT_EQ(written.status, idLength == 1454 ? 0 : 1) << idLength;
+    }
+}
