@@ -10,6 +10,8 @@ const REPORTS = [
   ["Encryption process failed", "key",
     "The server could not encrypt for this key: it is probably damaged or cut short. " +
     "Paste the whole key line again, or ask the recipient for their key file."],
+  ["Not enough memory for this request", "form",
+    "The server is short of memory. Nothing was encrypted: try again later, or send a shorter text."],
   ["You must provide the public key in parameter 'key'", "key", "Paste the recipient's public key."],
   ["You must provide some data to encrypt in parameter 'data'", "data", "Type the text to encrypt."],
 ];

@@ -10,6 +10,12 @@ const RSA_ENCRYPTION_OID = "2a864886f70d010101";
 // SHA-1 needs 2 * 20 + 2 bytes of room besides the 16-byte message key.
 const SMALLEST_MODULUS_BITS = 457;
 export const SAFE_MODULUS_BITS = 2048;
+// The program's bounds on the work a key can cause (those OpenSSL applies
+// to RSA public keys): the modulus length, and above 3072 bits the public
+// exponent's length too.
+const LARGEST_MODULUS_BITS = 16384;
+const LARGEST_FREE_EXPONENT_MODULUS_BITS = 3072;
+const LARGEST_EXPONENT_BITS = 64;
 
 // Thrown for key text that cannot be read; its message and hint are shown
 // next to the key field.
@@ -71,15 +77,16 @@ function bitLength(der, start, end) {
   return (end - start - 1) * 8 + (32 - Math.clz32(der[start]));
 }
 
-// The modulus size of an RSAPublicKey (SEQUENCE of modulus and exponent)
-// whose content lies between start and end.
+// The sizes of an RSAPublicKey (SEQUENCE of modulus and exponent):
+// { modulusBits, exponentBits }.
 function rsaPublicKeyBits(der, element) {
-  let at = element.start;
-  const modulus = expectTag(readElement(der, at, element.end), INTEGER);
-  at = modulus.end;
-  const exponent = expectTag(readElement(der, at, element.end), INTEGER);
+  const modulus = expectTag(readElement(der, element.start, element.end), INTEGER);
+  const exponent = expectTag(readElement(der, modulus.end, element.end), INTEGER);
   if (exponent.end !== element.end) throw notAPublicKey();
-  return bitLength(der, modulus.start, modulus.end);
+  return {
+    modulusBits: bitLength(der, modulus.start, modulus.end),
+    exponentBits: bitLength(der, exponent.start, exponent.end),
+  };
 }
 
 // A private key in DER starts with a small version number (0 or 1), where
@@ -111,14 +118,14 @@ function wrapRsaPublicKey(pkcs1) {
 }
 
 // Reads a DER SubjectPublicKeyInfo, or a bare RSAPublicKey which it wraps
-// into one. Returns { der, modulusBits, wrapped }.
+// into one. Returns { der, modulusBits, exponentBits, wrapped }.
 function readPublicKeyDer(der) {
   if (der[0] !== SEQUENCE) throw notAPublicKey();
   const outer = expectTag(readElement(der, 0, der.length), SEQUENCE);
   if (outer.end !== der.length) throw notAPublicKey();
   const first = readElement(der, outer.start, outer.end);
   if (first.tag === INTEGER) {
-    return { der: wrapRsaPublicKey(der), modulusBits: rsaPublicKeyBits(der, outer), wrapped: true };
+    return { der: wrapRsaPublicKey(der), ...rsaPublicKeyBits(der, outer), wrapped: true };
   }
   expectTag(first, SEQUENCE);
   const oid = expectTag(readElement(der, first.start, first.end), OBJECT_ID);
@@ -130,7 +137,7 @@ function readPublicKeyDer(der) {
   if (bits.end !== outer.end || bits.end - bits.start < 2 || der[bits.start] !== 0) throw notAPublicKey();
   const inner = expectTag(readElement(der, bits.start + 1, bits.end), SEQUENCE);
   if (inner.end !== bits.end) throw notAPublicKey();
-  return { der, modulusBits: rsaPublicKeyBits(der, inner), wrapped: false };
+  return { der, ...rsaPublicKeyBits(der, inner), wrapped: false };
 }
 
 function bytesOfHex(hex) {
@@ -232,6 +239,17 @@ export function readKeyText(pasted) {
       throw new KeyProblem("too-small",
         `This key is too small (${read.modulusBits} bits): a message needs at least ${SMALLEST_MODULUS_BITS}.`,
         `Ask the recipient for a key of ${SAFE_MODULUS_BITS} bits or more.`);
+    }
+    if (read.modulusBits > LARGEST_MODULUS_BITS) {
+      throw new KeyProblem("too-large",
+        `This key is too large (${read.modulusBits} bits): Scrivlet takes at most ${LARGEST_MODULUS_BITS}.`,
+        `Ask the recipient for a key of ${SAFE_MODULUS_BITS} to ${LARGEST_MODULUS_BITS} bits.`);
+    }
+    if (read.modulusBits > LARGEST_FREE_EXPONENT_MODULUS_BITS && read.exponentBits > LARGEST_EXPONENT_BITS) {
+      throw new KeyProblem("exponent-too-long",
+        `This key's public exponent is too long (${read.exponentBits} bits): ` +
+        `Scrivlet takes at most ${LARGEST_EXPONENT_BITS} for a modulus longer than ${LARGEST_FREE_EXPONENT_MODULUS_BITS} bits.`,
+        "Ask the recipient for a key with a common exponent, such as 65537.");
     }
     const converted = isPem || read.wrapped;
     return {

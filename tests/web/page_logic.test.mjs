@@ -23,6 +23,17 @@ const opensslHex = (...args) => execFileSync("openssl", args).toString("hex");
 const EC_KEY_HEX = "3059301306072a8648ce3d020106082a8648ce3d03010703420004367c9301d22e47de6710551cfb2ca2d7" +
   "fc9b6d7ad1a5aceb8d05266542b3c7c3110633c9214c4048325781bad7866a69751fd3fe110a4d26e721ad72e592dfcf";
 
+// A SubjectPublicKeyInfo for an RSA modulus and exponent of the given
+// lengths in bytes: the page reads only the structure and the lengths.
+function rsaKeyHex(modulusBytes, exponentBytes) {
+  const length = (n) => (n < 0x80 ? [n] : n < 0x100 ? [0x81, n] : [0x82, n >> 8, n & 0xff]);
+  const element = (tag, content) => [tag, ...length(content.length), ...content];
+  const integer = (bytes) => element(0x02, [0x00, ...Array(bytes).fill(0xc5)]);
+  const rsaKey = element(0x30, [...integer(modulusBytes), ...integer(exponentBytes)]);
+  const algorithm = element(0x30, [0x06, 0x09, 0x2a, 0x86, 0x48, 0x86, 0xf7, 0x0d, 0x01, 0x01, 0x01, 0x05, 0x00]);
+  return Buffer.from(element(0x30, [...algorithm, ...element(0x03, [0x00, ...rsaKey])])).toString("hex");
+}
+
 describe("a key that can be used", () => {
   const cases = [
     ["a bare key line", hexOf("rsa2048"), { line: hexOf("rsa2048"), id: "", modulusBits: 2048, weak: false, converted: false }],
@@ -33,6 +44,9 @@ describe("a key that can be used", () => {
     ["the smallest usable key", hexOf("rsa457"), { line: hexOf("rsa457"), id: "", modulusBits: 457, weak: true, converted: false }],
     ["a PEM public key", openssl("pkey", "-in", pemPath("rsa2048"), "-pubout"), { line: hexOf("rsa2048"), id: "", modulusBits: 2048, weak: false, converted: true }],
     ["a PEM RSA public key (PKCS #1)", openssl("rsa", "-in", pemPath("rsa1024"), "-RSAPublicKey_out"), { line: hexOf("rsa1024"), id: "", modulusBits: 1024, weak: true, converted: true }],
+    ["the largest key", rsaKeyHex(2048, 3), { line: rsaKeyHex(2048, 3), id: "", modulusBits: 16384, weak: false, converted: false }],
+    ["a long exponent with a 3072-bit modulus", rsaKeyHex(384, 9), { line: rsaKeyHex(384, 9), id: "", modulusBits: 3072, weak: false, converted: false }],
+    ["a 64-bit exponent with a larger modulus", rsaKeyHex(385, 8), { line: rsaKeyHex(385, 8), id: "", modulusBits: 3080, weak: false, converted: false }],
     ["a PKCS #1 key line", `Key:bob:${hexOf("rsa1024-pkcs1")}`, { line: `Key:bob:${hexOf("rsa1024")}`, id: "bob", modulusBits: 1024, weak: true, converted: true }],
   ];
   for (const [name, pasted, expected] of cases) {
@@ -75,6 +89,9 @@ describe("a key that is refused", () => {
     ["an elliptic-curve key", EC_KEY_HEX, "not-rsa", "This is not an RSA key."],
     ["a key too small to carry a message", hexOf("rsa456"), "too-small",
       "This key is too small (456 bits): a message needs at least 457."],
+    ["a key too large", rsaKeyHex(2049, 3), "too-large", "This key is too large (16392 bits): Scrivlet takes at most 16384."],
+    ["a long exponent with a modulus over 3072 bits", rsaKeyHex(385, 9), "exponent-too-long",
+      "This key's public exponent is too long (72 bits): Scrivlet takes at most 64 for a modulus longer than 3072 bits."],
     ["a PEM block of another kind", "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----", "pem-type",
       'This is a PEM "CERTIFICATE", not a public key.'],
     ["a PEM key without its end line", openssl("pkey", "-in", pemPath("rsa1024"), "-pubout").split("-----END")[0],
@@ -129,6 +146,7 @@ describe("the program's answer", () => {
     ["a failed encryption", 200, "Encryption process failed\n", "key"],
     ["no key field", 200, "You must provide the public key in parameter 'key'\n", "key"],
     ["no data field", 200, "You must provide some data to encrypt in parameter 'data'\n", "data"],
+    ["no memory for the request", 200, "Not enough memory for this request\n", "form"],
     ["a body cut short", 200, "Input failed after 12 bytes\n", "form"],
     ["__OK__ without a message", 200, "__OK__\n", "form"],
     ["an empty answer", 200, "", "form"],
