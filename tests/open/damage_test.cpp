@@ -115,6 +115,15 @@ std::vector<Case> Cases() {
          Damaged(kKeyLine, "a line of the key block is longer than 72 characters")},
         {"key_block_line_missing", Erase(kKeyLine + 1, kKeyLine + 1), "rsa2048.pem",
          AnotherKey(": its key block is 202 bytes, this private key's modulus 256")},
+        // Refused before any RSA work: the work a key block can cause is
+        // bounded by the private key, not by the message.
+        {"key_block_of_a_huge_key",
+         [](Lines& l) {
+             l.erase(l.begin() + kKeyLine - 1, l.begin() + kKeyLine + 4);
+             l.insert(l.begin() + kKeyLine - 1, 100, std::string(72, 'A'));
+             l[kKeyLine - 1].insert(0, "*");
+         },
+         "rsa2048.pem", AnotherKey(": its key block is 5400 bytes, this private key's modulus 256")},
         {"key_block_missing", Erase(kKeyLine, kKeyLine + 4), "rsa2048.pem", Damaged(6, "expected the IV")},
         {"iv_missing", Erase(kIvLine, kIvLine), "rsa2048.pem", Damaged(kIvLine, "expected the IV")},
         {"iv_doubled", Double(kIvLine), "rsa2048.pem", Damaged(kHeaderEnd, "expected \"**\"")},
@@ -246,6 +255,14 @@ TEST(FileErrors, AMissingMessageAndAnUncreatableOutputAreReported) {
     EXPECT_EQ(uncreatable.status, 1);
     EXPECT_EQ(uncreatable.err,
               "scrivlet-open: Failed to create file 'no-folder/out': No such file or directory\n");
+}
+
+TEST(FileErrors, AFolderAsTheMessageIsReported) {
+    TempDir dir;
+    const ProcessResult folder = RunOpener({"-k" + KeyPem("rsa2048"), ".", "out"}, "", dir.path());
+    EXPECT_EQ(folder.status, 1);
+    EXPECT_EQ(folder.err, "scrivlet-open: failed to read the message: Is a directory\n");
+    EXPECT_EQ(ReadFile(dir / "out"), "");
 }
 
 TEST(FileErrors, AFailedWriteIsReported) {
