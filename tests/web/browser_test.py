@@ -69,10 +69,6 @@ class Context:
         with open(self.preset_key_file, encoding="utf-8") as key_file:
             self.preset_line = key_file.readline().rstrip("\n")
         self.access_log = os.path.join(self.state, "access.log")
-        with open(os.path.join(self.state, "lighttpd.conf"), encoding="utf-8") as conf:
-            config = conf.read()
-        self.has_access_log = "accesslog" in config
-        self.has_error_pages = "errorfile-prefix" in config
         self.marks = 0
 
     def read_key(self, name):
@@ -93,12 +89,9 @@ class Context:
         return result.stdout
 
     def posts_seen(self):
-        """POSTs to the program that the server has logged so far; None when
-        the configuration keeps no access log. The server writes its log in
-        batches: a marked request, logged after everything before it, shows
-        when the log is complete."""
-        if not self.has_access_log:
-            return None
+        """POSTs to the program that the server has logged so far. The
+        server writes its log in batches: a marked request, logged after
+        everything before it, shows when the log is complete."""
         self.marks += 1
         mark = "/?log-mark-%d" % self.marks
         urllib.request.urlopen(self.base_url + mark).read()
@@ -377,8 +370,6 @@ def case_refused_in_page(page):
         expect_mistake(page, *mistake)
     after = context.posts_seen()
     assert before == after, (before, after)
-    if after is None:
-        print("note: the server keeps no access log; the absence of a POST was not checked")
 
 
 def case_key_refused_by_server(page):
@@ -472,6 +463,16 @@ def case_notices(page):
     assert copied == message, copied
 
 
+def case_page_in_a_folder(page):
+    """The page under /scrivlet/, as packages install it, still posts to
+    /cgi-bin/scrivlet."""
+    page.open(page.context.base_url + "/scrivlet")
+    assert page.driver.current_url == page.context.base_url + "/scrivlet/"
+    text = "Sent from the page in its folder."
+    page.check_message(page.encrypt(page.context.key2048, text), text)
+    assert not page.console_errors(), page.console_errors()
+
+
 def case_preset_page(page):
     context = page.context
     key_id, hex_key = context.preset_line[len("Key:"):].split(":", 1)
@@ -500,7 +501,7 @@ def case_preset_page(page):
 
 SCRIPTED = [case_good_message_desktop, case_good_message_phone, case_pem_public_key, case_refused_in_page,
             case_key_refused_by_server, case_size_limit, case_keyboard_and_readers, case_notices,
-            case_preset_page]
+            case_page_in_a_folder, case_preset_page]
 
 
 def answer_page(page):
@@ -555,16 +556,13 @@ def case_no_scripts_too_large(page):
     page.submit()
     page.wait_for(lambda: "/cgi-bin/scrivlet" in page.driver.current_url)
     page.screenshot("noscript-too-large")
-    if page.context.has_error_pages:
-        assert page.driver.title == "Scrivlet: The text is too large", page.driver.title
-        heading = page.driver.find_element(By.TAG_NAME, "h2").text
-        assert heading == "The text is too large", heading
-        assert page.driver.execute_script("return window.innerWidth") == DESKTOP[0]
-        # In the page's own style.
-        assert page.driver.execute_script(
-            "return getComputedStyle(document.querySelector('.problem')).borderLeftStyle") == "solid"
-    else:
-        print("note: the server has no error pages of its own; the 413 page was not checked")
+    assert page.driver.title == "Scrivlet: The text is too large", page.driver.title
+    heading = page.driver.find_element(By.TAG_NAME, "h2").text
+    assert heading == "The text is too large", heading
+    assert page.driver.execute_script("return window.innerWidth") == DESKTOP[0]
+    # In the page's own style.
+    assert page.driver.execute_script(
+        "return getComputedStyle(document.querySelector('.problem')).borderLeftStyle") == "solid"
 
 
 UNSCRIPTED = [case_no_scripts_desktop, case_no_scripts_phone, case_no_scripts_preset, case_no_scripts_too_large]
