@@ -79,6 +79,11 @@ struct Case {
     bool outputCreated = true;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 std::string AnotherKey(const std::string& detail) {
     return "the message was written for another key (key ID \"alice\")" + detail;
 }

@@ -17,6 +17,11 @@ struct Case {
     std::function<std::string(const std::string& message, const std::string& other)> wrap;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class HandedOver : public ::testing::TestWithParam<Case> {};
 
 TEST_P(HandedOver, OpensTheFirstMessage) {

@@ -21,6 +21,11 @@ struct Case {
     std::string firstLine;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class BadOptions : public ::testing::TestWithParam<Case> {};
 
 TEST_P(BadOptions, ShowTheUsageText) {

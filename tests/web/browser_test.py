@@ -1,81 +1,601 @@
-"""Fills the deployed form page in headless Chromium, submits it and opens
-the message on the answer page.
+"""The form page in headless Chromium, served by lighttpd with the shipped
+configuration: scripts on and off, desktop and phone sizes, and the page with
+a fixed recipient written by deploy/write-page and served by scripts/serve.
 
-    browser_test.py BASE_URL KEYS_DIR OPEN_MESSAGE OUTPUT_DIR
+    browser_test.py BASE_URL PRESET_URL KEYS_DIR OPEN_MESSAGE OUTPUT_DIR
+                    SERVER_STATE PRESET_KEY_FILE PRESET_TITLE
 
-The message must open to exactly the bytes a browser sends for the text
-area: line breaks as CR LF, letters beyond ASCII in UTF-8. Screenshots of the
-filled form and of the answer go to OUTPUT_DIR.
+Every message is opened with the test-only private key and must give back
+exactly the bytes a browser sends for the text: line breaks as CR LF,
+letters beyond ASCII in UTF-8. Screenshots of every step go to OUTPUT_DIR;
+a failing case leaves FAILED-<case>.png there.
 """
 
+import hashlib
 import os
+import re
 import subprocess
 import sys
 import tempfile
+import time
+import traceback
+import urllib.request
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
 
-DATA = "Dear Ana,\nPay 50% + tip & keep a=b.\n\tIndented line\nGrüße, Ærø, Ελλάδα, Привет\n"
-SENT = DATA.replace("\n", "\r\n").encode("utf-8")
-OK_LINE = "__OK__\n"
+DATA = "Dear Ana,\nPay 50% + tip & keep a=b.\n\tIndented line\nGrüße, Ærø, Ελλάδα, Привет 😀\n"
+BODY_LIMIT = 1048576
+PHONE = (390, 844)
+DESKTOP = (1000, 900)
+OK_LINE = "__OK__"
+REFUSED_PRIVATE = "This is a private key. It was not sent, and the key box has been emptied."
 
 
-def start_browser(profile):
+def sent_bytes(text):
+    return text.replace("\r\n", "\n").replace("\n", "\r\n").encode("utf-8")
+
+
+def encoded_size(value):
+    """What a value takes in a URL-encoded form body, counted from its
+    UTF-8 bytes (the rule browsers follow, written out independently of the
+    page's own count)."""
+    kept = set(b"*-._ 0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")
+    return sum(1 if byte in kept else 3 for byte in sent_bytes(value))
+
+
+def with_commas(number):
+    return f"{number:,}"
+
+
+class Context:
+    def __init__(self, argv):
+        (self.base_url, self.preset_url, self.keys, self.open_message, self.output,
+         self.state, self.preset_key_file, self.preset_title) = argv
+        os.makedirs(self.output, exist_ok=True)
+        for name in os.listdir(self.output):
+            if name.startswith("FAILED-"):
+                os.remove(os.path.join(self.output, name))
+        self.hex2048 = self.read_key("rsa2048.hex")
+        self.key2048 = "Key:browser:" + self.hex2048
+        self.pem2048 = self.private_pem("rsa2048")
+        self.public_pem2048 = subprocess.run(
+            ["openssl", "pkey", "-in", self.pem_path("rsa2048"), "-pubout"],
+            capture_output=True, text=True, check=True).stdout
+        with open(self.preset_key_file, encoding="utf-8") as key_file:
+            self.preset_line = key_file.readline().rstrip("\n")
+        self.access_log = os.path.join(self.state, "access.log")
+        self.marks = 0
+
+    def read_key(self, name):
+        with open(os.path.join(self.keys, name), encoding="ascii") as key_file:
+            return key_file.read().strip()
+
+    def pem_path(self, name):
+        return os.path.join(self.keys, name + ".pem")
+
+    def private_pem(self, name):
+        with open(self.pem_path(name), encoding="ascii") as pem:
+            return pem.read()
+
+    def opened(self, message, pem="rsa2048", meta=False):
+        args = [self.open_message, self.pem_path(pem)] + (["--meta"] if meta else [])
+        result = subprocess.run(args, input=message.encode("ascii"), capture_output=True, check=False)
+        assert result.returncode == 0, result.stderr.decode()
+        return result.stdout
+
+    def posts_seen(self):
+        """POSTs to the program that the server has logged so far. The
+        server writes its log in batches: a marked request, logged after
+        everything before it, shows when the log is complete."""
+        self.marks += 1
+        mark = "/?log-mark-%d" % self.marks
+        urllib.request.urlopen(self.base_url + mark).read()
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            with open(self.access_log, encoding="utf-8", errors="replace") as log:
+                lines = log.read().splitlines()
+            marked = [at for at, line in enumerate(lines) if '"GET %s ' % mark in line]
+            if marked:
+                return sum(1 for line in lines[: marked[0]] if '"POST /cgi-bin/scrivlet' in line)
+            time.sleep(0.2)
+        raise AssertionError("the access log never showed " + mark)
+
+
+def start_browser(profile, downloads, scripts):
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
     for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
                  "--no-first-run", "--disable-background-networking",
                  "--disable-component-update", "--disable-sync",
-                 "--disable-dev-shm-usage", "--window-size=1000,900",
+                 "--disable-dev-shm-usage", "--window-size=%d,%d" % DESKTOP,
+                 # A name that is not loopback, for the plain-HTTP warning.
+                 "--host-resolver-rules=MAP scrivlet.test 127.0.0.1",
                  "--user-data-dir=" + profile):
         options.add_argument(flag)
-    return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    prefs = {"download.default_directory": downloads, "download.prompt_for_download": False}
+    if not scripts:
+        prefs["profile.managed_default_content_settings.javascript"] = 2
+    options.add_experimental_option("prefs", prefs)
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
+    return driver
 
 
-def fill_and_submit(driver, base_url, key_text, output_dir):
-    driver.get(base_url + "/")
-    assert driver.title == "Scrivlet", driver.title
-    driver.find_element(By.NAME, "key").send_keys(key_text)
-    # A tab key press moves the focus out of a text area, so the text goes in
-    # the way a paste would put it there.
-    data = driver.find_element(By.NAME, "data")
-    driver.execute_script("arguments[0].value = arguments[1];", data, DATA)
-    assert data.get_attribute("value") == DATA
-    driver.save_screenshot(os.path.join(output_dir, "form.png"))
-    driver.find_element(By.ID, "encrypt").click()
-    WebDriverWait(driver, 20).until(lambda d: "/cgi-bin/scrivlet" in d.current_url)
-    driver.save_screenshot(os.path.join(output_dir, "answer.png"))
-    return driver.execute_script("return document.contentType"), driver.execute_script(
-        "return document.body.textContent")
+def set_size(driver, size):
+    width, height = size
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+        "width": width, "height": height, "deviceScaleFactor": 1, "mobile": size == PHONE})
 
 
-def main():
-    base_url, keys, open_message, output_dir = sys.argv[1:5]
-    os.makedirs(output_dir, exist_ok=True)
-    with open(os.path.join(keys, "rsa1024.hex")) as hex_file:
-        key_text = "Key:browser:" + hex_file.read().strip()
+class Page:
+    """The form page in one browser, with the checks the cases share."""
 
-    with tempfile.TemporaryDirectory() as profile:
-        driver = start_browser(profile)
+    def __init__(self, context, driver, downloads):
+        self.context = context
+        self.driver = driver
+        self.downloads = downloads
+
+    def open(self, url=None, size=DESKTOP):
+        set_size(self.driver, size)
+        self.driver.get((url or self.context.base_url) + "/")
+        self.driver.get_log("browser")  # drops what earlier pages logged
+
+    def element(self, element_id):
+        return self.driver.find_element(By.ID, element_id)
+
+    def shown(self, element_id):
+        found = self.driver.find_elements(By.ID, element_id)
+        return bool(found) and found[0].is_displayed()
+
+    def text(self, element_id):
+        return self.element(element_id).text
+
+    def value(self, element_id):
+        return self.element(element_id).get_attribute("value")
+
+    def paste(self, element_id, text):
+        """Puts the text in the way a paste does: one input event."""
+        self.driver.execute_script(
+            "arguments[0].value = arguments[1];"
+            "arguments[0].dispatchEvent(new InputEvent('input', {bubbles: true, inputType: 'insertFromPaste'}));",
+            self.element(element_id), text)
+
+    def screenshot(self, name):
+        self.driver.save_screenshot(os.path.join(self.context.output, name + ".png"))
+
+    def submit(self):
+        self.element("encrypt").click()
+
+    def wait_for(self, condition, seconds=20):
+        WebDriverWait(self.driver, seconds).until(lambda _: condition())
+
+    def encrypt(self, key, text):
+        """Fills and sends the form with scripts on; returns the message."""
+        if key is not None:
+            self.paste("key", key)
+        self.paste("data", text)
+        self.submit()
+        self.wait_for(lambda: self.shown("result") or self.problems())
+        assert self.shown("result"), self.problems()
+        return self.value("message")
+
+    def problems(self):
+        return {box: self.text(box) for box in ("key-problem", "data-problem", "form-problem") if self.shown(box)}
+
+    def expect_problem(self, field, report, hint=None):
+        self.wait_for(lambda: self.shown(field + "-problem"))
+        shown = self.element(field + "-problem")
+        assert shown.find_element(By.CLASS_NAME, "report").text == report, self.problems()
+        hint_text = shown.find_element(By.CLASS_NAME, "hint").text
+        assert hint_text if hint is None else hint_text == hint, hint_text
+        assert not self.shown("result")
+
+    def console_errors(self):
+        """Errors in the browser's console (a refused script or style among
+        them), but for the site's missing favicon."""
+        return [entry["message"] for entry in self.driver.get_log("browser")
+                if entry["level"] == "SEVERE" and "/favicon.ico" not in entry["message"]]
+
+    def check_message(self, message, text, key_id="browser", pem="rsa2048"):
+        assert OK_LINE not in message, message
+        assert message.startswith("Scrivlet Encoder/Decoder Version: 1.6\n"), message
+        assert message.endswith("\n*\n"), message
+        assert self.context.opened(message, pem) == sent_bytes(text)
+        meta = self.context.opened(message, pem, meta=True)
+        assert meta.startswith(("ID:%s\n" % key_id).encode("utf-8")), meta
+
+    def check_layout(self, width):
+        """Nothing wider than the screen, every control big enough for a
+        finger, every control labelled."""
+        driver = self.driver
+        assert driver.execute_script("return window.innerWidth") == width
+        assert driver.execute_script("return document.documentElement.scrollWidth") <= width
+        for control in driver.find_elements(By.CSS_SELECTOR, "textarea, button"):
+            if not control.is_displayed():
+                continue
+            box = control.rect
+            assert box["height"] >= 44 and box["x"] >= 0 and box["x"] + box["width"] <= width, (
+                control.get_attribute("id"), box)
+            if control.tag_name == "textarea":
+                assert driver.execute_script("return arguments[0].labels.length", control) == 1
+            else:
+                assert control.text.strip()
+
+
+def check_good_message(page, size, shot):
+    context = page.context
+    page.open(size=size)
+    assert page.driver.title == "Scrivlet"
+    assert page.text("data-count") == "0 of %s bytes used." % with_commas(BODY_LIMIT - 10)
+    page.paste("key", context.key2048)
+    assert page.text("key-about") == 'Key ID: "browser" · RSA, 2048-bit modulus'
+    page.paste("data", DATA)
+    page.check_layout(size[0])
+    page.screenshot(shot + "-form")
+    page.submit()
+    page.wait_for(lambda: page.shown("result"))
+    message = page.value("message")
+    page.check_message(message, DATA)
+    assert page.value("data") == "", "the text stays in the page"
+    assert not page.shown("form")
+    assert page.text("status") == (
+        "Encrypted. Copy or download the message below; your text has been cleared from the page.")
+    assert page.driver.switch_to.active_element.get_attribute("id") == "message"
+    page.check_layout(size[0])
+    page.screenshot(shot + "-result")
+    assert not page.console_errors(), page.console_errors()
+    return message
+
+
+def case_good_message_desktop(page):
+    message = check_good_message(page, DESKTOP, "desktop")
+    driver = page.driver
+
+    page.element("download").click()
+    saved = os.path.join(page.downloads, "scrivlet-message.txt")
+    page.wait_for(lambda: os.path.exists(saved) and not os.path.exists(saved + ".crdownload"), 10)
+    with open(saved, "rb") as download:
+        assert download.read() == message.encode("ascii")
+    assert page.text("status") == "Saved the message as scrivlet-message.txt."
+
+    driver.execute_cdp_cmd("Browser.grantPermissions", {
+        "origin": page.context.base_url, "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+    page.element("copy").click()
+    page.wait_for(lambda: page.text("status") == "Copied the message.", 5)
+    copied = driver.execute_async_script(
+        "navigator.clipboard.readText().then(arguments[0], (e) => arguments[0]('failed: ' + e))")
+    assert copied == message, copied
+
+    page.element("another").click()
+    assert page.shown("form") and not page.shown("result")
+    assert driver.switch_to.active_element.get_attribute("id") == "data"
+    assert page.value("key") == page.context.key2048
+    assert page.value("message") == ""
+
+
+def case_good_message_phone(page):
+    check_good_message(page, PHONE, "phone")
+
+
+def case_pem_public_key(page):
+    page.open()
+    page.paste("key", "\n  " + page.context.public_pem2048 + "\n")
+    assert page.value("key") == page.context.hex2048
+    assert page.text("status") == "The pasted public key was turned into a key line."
+    assert page.text("key-about") == "Key ID: none (a bare key) · RSA, 2048-bit modulus"
+    page.screenshot("pem-key")
+    text = "A text for a key pasted as PEM."
+    page.check_message(page.encrypt(None, text), text, key_id="")
+
+
+def damaged_key(hex_key):
+    """The 1024-bit test key with its modulus sign bit set: the page reads its
+    size, the server cannot use it."""
+    der = bytes.fromhex(hex_key)
+    at = der.index(bytes.fromhex("02818100"))
+    modulus = der[at + 4: at + 4 + 128]
+    exponent = der[at + 4 + 128:]
+    inner = bytes.fromhex("308188") + bytes.fromhex("028180") + modulus + exponent
+    bit_string = bytes([3, 0x81, len(inner) + 1, 0]) + inner
+    body = der[3:18] + bit_string
+    return (bytes([0x30, 0x81, len(body)]) + body).hex()
+
+
+def expect_mistake(page, name, key, text, field, report):
+    """Sends the form with a mistake in it: the report stands next to the
+    field, the focus is on it, and nothing typed is lost."""
+    page.open()
+    page.paste("key", key)
+    page.paste("data", text)
+    page.submit()
+    page.expect_problem(field, report)
+    assert page.value("data") == text, "the text was lost"
+    assert page.value("key") == key.strip(), "the key was lost"
+    assert page.driver.switch_to.active_element.get_attribute("id") == field
+    assert page.element(field).get_attribute("aria-invalid") == "true"
+    assert page.text("status").startswith("Not "), page.text("status")
+    page.screenshot("mistake-" + name)
+
+
+def check_private_key_refused(page):
+    page.open()
+    page.paste("key", page.context.pem2048)
+    page.wait_for(lambda: page.shown("key-problem"))
+    assert page.value("key") == "", "the private key stays in the page"
+    page.expect_problem("key", REFUSED_PRIVATE, "A private key must stay private: never paste it into a web "
+                        "page. Paste the recipient's public key instead.")
+    assert page.text("status") == REFUSED_PRIVATE
+    page.screenshot("private-key")
+    # Sending anyway sends nothing: the key is gone, the warning stays.
+    page.paste("data", "secret")
+    page.submit()
+    page.expect_problem("key", REFUSED_PRIVATE)
+    assert page.value("key") == ""
+    # A private key typed as hex is refused too.
+    der = subprocess.run(["openssl", "pkey", "-in", page.context.pem_path("rsa2048"), "-outform", "DER"],
+                         capture_output=True, check=True).stdout
+    page.paste("key", "Key:me:" + der.hex())
+    page.submit()
+    page.expect_problem("key", REFUSED_PRIVATE)
+    assert page.value("key") == ""
+
+
+def case_refused_in_page(page):
+    """Private keys, mistakes the page can see and oversized texts: each
+    refused in the page, and the server's log shows that none was sent."""
+    context = page.context
+    good = context.key2048
+    ec_key = ("3059301306072a8648ce3d020106082a8648ce3d03010703420004367c9301d22e47de6710551cfb2ca2d7"
+              "fc9b6d7ad1a5aceb8d05266542b3c7c3110633c9214c4048325781bad7866a69751fd3fe110a4d26e721ad72e592dfcf")
+    room = BODY_LIMIT - 10 - encoded_size(good)
+    mistakes = [
+        ("no-key", "", "Some text.", "key", "Paste the recipient's public key."),
+        ("no-text", good, "", "data", "There is no text to encrypt."),
+        ("key-cut-short", good[:-40], "Some text.", "key", "The key is cut short: it ends before its own length says."),
+        ("id-without-key", "Key:alice:", "Some text.", "key",
+         'The key line names the key "alice" but holds no key after it.'),
+        ("not-rsa", ec_key, "Some text.", "key", "This is not an RSA key."),
+        ("too-large", good, "П" * 180000, "data",
+         "The text is too large: 1,080,000 bytes as sent, and this server takes at most %s." % with_commas(room)),
+    ]
+    before = context.posts_seen()
+    check_private_key_refused(page)
+    for mistake in mistakes:
+        expect_mistake(page, *mistake)
+    after = context.posts_seen()
+    assert before == after, (before, after)
+
+
+def case_key_refused_by_server(page):
+    expect_mistake(page, "key-refused-by-server", damaged_key(page.context.read_key("rsa1024.hex")),
+                   "Some text.", "key", "Encryption process failed")
+    assert page.element("key-problem").find_element(By.CLASS_NAME, "hint").text.startswith(
+        "The server could not encrypt for this key")
+    assert page.text("key-about") == (
+        "Key ID: none (a bare key) · RSA, 1024-bit modulus. Keys below 2048 bits are no longer safe.")
+
+
+def case_size_limit(page):
+    context = page.context
+    room = BODY_LIMIT - 10 - encoded_size(context.key2048)
+    # Mixed text exactly as large as the server takes: Cyrillic letters
+    # (6 bytes each as sent), line breaks (6), signs (3), letters (1).
+    unit = "Привет, мир!\n"
+    fitting = unit * (room // encoded_size(unit))
+    fitting += "a" * (room - encoded_size(fitting))
+    assert encoded_size(fitting) == room
+    page.open()
+    page.paste("key", context.key2048)
+    page.paste("data", fitting)
+    assert page.text("data-count") == "%s of %s bytes used." % (with_commas(room), with_commas(room))
+    page.check_message(page.encrypt(None, fitting), fitting)
+
+    over = fitting + "Ж"
+    page.element("another").click()
+    page.paste("data", over)
+    page.submit()
+    page.expect_problem("data", "The text is too large: %s bytes as sent, and this server takes at most %s."
+                        % (with_commas(room + 6), with_commas(room)),
+                        "Shorten the text, or send it in parts. Nothing was sent.")
+    assert "over" in page.element("data-count").get_attribute("class")
+    page.screenshot("too-large")
+
+    # The server's own cap agrees: with the page's limit lifted, the same
+    # text is refused by the server, and the page says so.
+    page.driver.execute_script("document.getElementById('form').dataset.bodyLimit = '4194304'")
+    page.submit()
+    page.expect_problem("data", "The server refused the text: it is too large.")
+    assert page.value("data") == over
+    page.screenshot("too-large-for-server")
+
+
+def case_keyboard_and_readers(page):
+    page.open()
+    driver = page.driver
+    assert driver.find_element(By.ID, "status").get_attribute("aria-live") == "polite"
+    assert driver.find_element(By.ID, "status").get_attribute("role") == "status"
+    assert driver.find_element(By.ID, "form").get_attribute("autocomplete") == "off"
+    for field in ("key", "data"):
+        assert page.element(field).get_attribute("autocomplete") == "off"
+    order = []
+    for _ in range(3):
+        ActionChains(driver).send_keys(Keys.TAB).perform()
+        order.append(driver.switch_to.active_element.get_attribute("id"))
+    assert order == ["key", "data", "encrypt"], order
+    page.paste("key", page.context.key2048)
+    page.paste("data", "Sent with the keyboard.")
+    page.element("encrypt").send_keys(Keys.ENTER)
+    page.wait_for(lambda: page.shown("result"))
+    order = []
+    for _ in range(3):
+        ActionChains(driver).send_keys(Keys.TAB).perform()
+        order.append(driver.switch_to.active_element.get_attribute("id"))
+    assert order == ["copy", "download", "another"], order
+
+
+def case_notices(page):
+    page.open()
+    notices = page.driver.find_element(By.CLASS_NAME, "notices").text
+    assert "sent to this server as you typed it and is encrypted there" in notices, notices
+    assert "a short or guessable text" in notices and "confirmed without the private key" in notices, notices
+    assert not page.shown("plain-http"), "a warning on loopback"
+    page.open(re.sub(r"127\.0\.0\.1", "scrivlet.test", page.context.base_url))
+    assert page.shown("plain-http")
+    assert page.text("plain-http").startswith("This page did not come over HTTPS")
+    page.screenshot("plain-http-warning")
+    # Such a page has no clipboard interface; Copy still copies.
+    text = "Copied without the clipboard interface."
+    message = page.encrypt(page.context.key2048, text)
+    page.check_message(message, text)
+    page.element("copy").click()
+    assert page.text("status") == "Copied the message."
+    page.open()
+    page.driver.execute_cdp_cmd("Browser.grantPermissions", {
+        "origin": page.context.base_url, "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+    copied = page.driver.execute_async_script(
+        "navigator.clipboard.readText().then(arguments[0], (e) => arguments[0]('failed: ' + e))")
+    assert copied == message, copied
+
+
+def case_page_in_a_folder(page):
+    """The page under /scrivlet/, as packages install it, still posts to
+    /cgi-bin/scrivlet."""
+    page.open(page.context.base_url + "/scrivlet")
+    assert page.driver.current_url == page.context.base_url + "/scrivlet/"
+    text = "Sent from the page in its folder."
+    page.check_message(page.encrypt(page.context.key2048, text), text)
+    assert not page.console_errors(), page.console_errors()
+
+
+def case_preset_page(page):
+    context = page.context
+    key_id, hex_key = context.preset_line[len("Key:"):].split(":", 1)
+    der = bytes.fromhex(hex_key)
+    fingerprint = ":".join("%02x" % byte for byte in hashlib.sha256(der).digest())
+    room = BODY_LIMIT - 10 - encoded_size(context.preset_line)
+    for size, shot in ((DESKTOP, "preset-desktop"), (PHONE, "preset-phone")):
+        page.open(context.preset_url, size)
+        assert page.driver.title == context.preset_title
+        assert page.driver.find_element(By.TAG_NAME, "h1").text == context.preset_title
+        recipient = page.text("recipient")
+        assert recipient.startswith("Encrypting to:"), recipient
+        assert page.text("recipient-id") == key_id
+        assert page.text("recipient-bits") == "2048 bits"
+        assert page.text("recipient-fingerprint") == fingerprint
+        assert page.element("key").get_attribute("type") == "hidden"
+        assert not page.driver.find_elements(By.CSS_SELECTOR, "textarea#key, #key-about")
+        assert "Largest text: %s bytes as sent." % with_commas(room) in page.text("data-help")
+        assert page.text("data-count") == "0 of %s bytes used." % with_commas(room)
+        page.paste("data", DATA)
+        page.check_layout(size[0])
+        page.screenshot(shot)
+        page.check_message(page.encrypt(None, DATA), DATA, key_id=key_id)
+        assert not page.console_errors(), page.console_errors()
+
+
+SCRIPTED = [case_good_message_desktop, case_good_message_phone, case_pem_public_key, case_refused_in_page,
+            case_key_refused_by_server, case_size_limit, case_keyboard_and_readers, case_notices,
+            case_page_in_a_folder, case_preset_page]
+
+
+def answer_page(page):
+    page.wait_for(lambda: "/cgi-bin/scrivlet" in page.driver.current_url)
+    return (page.driver.execute_script("return document.contentType"),
+            page.driver.execute_script("return document.body.textContent"))
+
+
+def post_without_scripts(page, url, size, key, text, shot):
+    page.open(url, size)
+    assert not page.shown("data-count") and not page.shown("plain-http")
+    if key is not None:
+        page.element("key").send_keys(key)
+    page.element("data").send_keys(text)
+    page.check_layout(size[0])
+    page.screenshot(shot + "-form")
+    page.submit()
+    content_type, answer = answer_page(page)
+    page.screenshot(shot + "-answer")
+    assert content_type == "text/plain", content_type
+    assert answer.endswith(OK_LINE + "\n"), answer
+    return answer[: -len(OK_LINE) - 1]
+
+
+# Without scripts the driver types the text: no tabs and no characters
+# beyond the basic plane, which a key press cannot give.
+PLAIN_DATA = "Dear Ana,\nPay 50% + tip & keep a=b.\nGrüße, Ærø, Ελλάδα, Привет\n"
+
+
+def case_no_scripts_desktop(page):
+    message = post_without_scripts(page, None, DESKTOP, page.context.key2048, PLAIN_DATA, "noscript-desktop")
+    page.check_message(message, PLAIN_DATA)
+
+
+def case_no_scripts_phone(page):
+    message = post_without_scripts(page, None, PHONE, page.context.key2048, PLAIN_DATA, "noscript-phone")
+    page.check_message(message, PLAIN_DATA)
+
+
+def case_no_scripts_preset(page):
+    key_id = page.context.preset_line.split(":")[1]
+    message = post_without_scripts(page, page.context.preset_url, DESKTOP, None, PLAIN_DATA, "noscript-preset")
+    page.check_message(message, PLAIN_DATA, key_id=key_id)
+
+
+def case_no_scripts_too_large(page):
+    page.open()
+    page.element("key").send_keys(page.context.key2048)
+    # One paste of a large text, as a visitor would.
+    page.element("data").click()
+    page.driver.execute_cdp_cmd("Input.insertText", {"text": "a" * BODY_LIMIT})
+    page.submit()
+    page.wait_for(lambda: "/cgi-bin/scrivlet" in page.driver.current_url)
+    page.screenshot("noscript-too-large")
+    assert page.driver.title == "Scrivlet: The text is too large", page.driver.title
+    heading = page.driver.find_element(By.TAG_NAME, "h2").text
+    assert heading == "The text is too large", heading
+    assert page.driver.execute_script("return window.innerWidth") == DESKTOP[0]
+    # In the page's own style.
+    assert page.driver.execute_script(
+        "return getComputedStyle(document.querySelector('.problem')).borderLeftStyle") == "solid"
+
+
+UNSCRIPTED = [case_no_scripts_desktop, case_no_scripts_phone, case_no_scripts_preset, case_no_scripts_too_large]
+
+
+def run(context, cases, scripts, results):
+    with tempfile.TemporaryDirectory() as profile, tempfile.TemporaryDirectory() as downloads:
+        driver = start_browser(profile, downloads, scripts)
         try:
-            content_type, page = fill_and_submit(driver, base_url, key_text, output_dir)
+            page = Page(context, driver, downloads)
+            for case in cases:
+                started = time.monotonic()
+                try:
+                    case(page)
+                    results.append((case.__name__, None))
+                    print("ok %s (%.1f s)" % (case.__name__, time.monotonic() - started))
+                except Exception:  # every case runs; each failure is reported
+                    page.screenshot("FAILED-" + case.__name__)
+                    results.append((case.__name__, traceback.format_exc()))
         finally:
             driver.quit()
 
-    assert content_type == "text/plain", content_type
-    assert page.endswith(OK_LINE), page
-    message = page[: -len(OK_LINE)]
-    opened = subprocess.run([open_message, os.path.join(keys, "rsa1024.pem")],
-                            input=message.encode("ascii"), capture_output=True, check=False)
-    assert opened.returncode == 0, opened.stderr.decode()
-    assert opened.stdout == SENT, (opened.stdout, SENT)
-    meta = subprocess.run([open_message, os.path.join(keys, "rsa1024.pem"), "--meta"],
-                          input=message.encode("ascii"), capture_output=True, check=True)
-    assert meta.stdout.startswith(b"ID:browser\n"), meta.stdout
-    print("1 passed, 0 failed")
+
+def main():
+    context = Context(sys.argv[1:9])
+    results = []
+    run(context, SCRIPTED, True, results)
+    run(context, UNSCRIPTED, False, results)
+    failed = [(name, error) for name, error in results if error]
+    for name, error in failed:
+        print("FAIL: %s\n%s" % (name, error))
+    print("%d passed, %d failed" % (len(results) - len(failed), len(failed)))
+    sys.exit(1 if failed else 0)
 
 
 if __name__ == "__main__":

@@ -1,13 +1,63 @@
 #!/usr/bin/env bash
-# The deployed form page in a real browser, served by lighttpd with the
-# configuration from deploy/.
+# The form page in a real browser, served by lighttpd with the configuration
+# from deploy/; the page with a fixed recipient is written by
+# deploy/write-page and served by scripts/serve.
 #   browser_test.sh PROGRAM OPEN_MESSAGE KEYS_DIR OUTPUT_DIR
 set -euo pipefail
 program="$(realpath "$1")"
+open_message="$(realpath "$2")"
+keys="$(realpath "$3")"
+output="$4"
 here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
 
 source "$here/lighttpd.sh"
-serve_in_temp_dir "$program"
+work="$(mktemp -d)"
+chmod 755 "$work"
+serve_pid=""
+stop_all() {
+  if [[ -n "$serve_pid" ]]; then
+    kill "$serve_pid" 2>/dev/null || true
+    wait "$serve_pid" 2>/dev/null || true
+  fi
+  stop_lighttpd
+  rm -rf "$work"
+}
+trap stop_all EXIT
+trap 'exit 1' INT TERM
+
+mkdir -p "$work/server"
+start_lighttpd "$program" "$work/server"
+
+# The page's style and scripts load only with their own content types.
+for file in scrivlet.css:text/css form.js:text/javascript; do
+  type="$(curl -fsS -o /dev/null -w '%{content_type}' "$BASE_URL/${file%%:*}")"
+  [[ "$type" == "${file#*:}"* ]] || {
+    echo "FAIL: the server sends ${file%%:*} as '$type', not ${file#*:}: the page would run" \
+      "without its style and scripts (lighttpd.conf: mimetype.assign)" >&2
+    exit 1
+  }
+done
+
+# A recipient whose ID needs escaping in the page.
+preset_key="$work/preset.key"
+printf 'Key:Example & Co <desk>:%s\n' "$(cat "$keys/rsa2048.hex")" >"$preset_key"
+preset_title='Write to Example & Co "securely"'
+port="$(free_port)"
+"$root/scripts/serve" --program "$program" --key "$preset_key" --title "$preset_title" \
+  --port "$port" --logs "$work/preset" >"$work/serve.out" 2>&1 &
+serve_pid=$!
+for _ in $(seq 100); do
+  grep -q '^Serving ' "$work/serve.out" && break
+  kill -0 "$serve_pid" 2>/dev/null || break
+  sleep 0.1
+done
+grep -q '^Serving ' "$work/serve.out" || {
+  echo "scripts/serve did not start:" >&2
+  cat "$work/serve.out" >&2
+  exit 1
+}
 
 # Debian's Python carries Debian's Selenium.
-/usr/bin/python3 "$here/browser_test.py" "$BASE_URL" "$3" "$(realpath "$2")" "$4"
+/usr/bin/python3 "$here/browser_test.py" "$BASE_URL" "http://127.0.0.1:$port" "$keys" "$open_message" \
+  "$output" "$work/server" "$preset_key" "$preset_title"

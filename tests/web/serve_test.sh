@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# scripts/serve as a visitor runs it, with a program already built: it says
+# "Serving" only once the page answers, lighttpd stops with it however it is
+# stopped (kill or Ctrl-C), its logs stay, and a port in use is refused
+# before anything starts.
+#   serve_test.sh PROGRAM KEYS_DIR
+set -euo pipefail
+program="$(realpath "$1")"
+keys="$(realpath "$2")"
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+source "$here/lighttpd.sh"
+
+work="$(mktemp -d)"
+chmod 755 "$work"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+passed=0
+fail() {
+  echo "FAIL: $*" >&2
+  echo "$passed passed, 1 failed"
+  exit 1
+}
+
+# start_serve NAME ARGS...: runs scripts/serve in the background with the
+# default signal handling a terminal gives it; waits until it says
+# "Serving" or ends. Sets serve_pid.
+start_serve() {
+  local name="$1"
+  shift
+  env --default-signal=INT,TERM "$root/scripts/serve" --program "$program" "$@" >"$work/$name.out" 2>"$work/$name.err" &
+  serve_pid=$!
+  pids+=("$serve_pid")
+  for _ in $(seq 100); do
+    grep -q '^Serving ' "$work/$name.out" && return 0
+    kill -0 "$serve_pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+}
+
+port_answers() {
+  (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+}
+
+# stop_with NAME SIGNAL STATUS: stops the running scripts/serve with the
+# signal; it must end with the status, take lighttpd with it and keep its
+# logs.
+stop_with() {
+  local name="$1" signal="$2" expected="$3" port="$4" lighttpd_pid status=0 _
+  lighttpd_pid="$(cat "$work/$name/lighttpd.pid")"
+  kill -0 "$lighttpd_pid" || fail "$name: lighttpd is not running"
+  kill "-$signal" "$serve_pid"
+  wait "$serve_pid" || status=$?
+  [[ "$status" == "$expected" ]] || fail "$name: scripts/serve ended with status $status, not $expected"
+  for _ in $(seq 50); do
+    kill -0 "$lighttpd_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  ! kill -0 "$lighttpd_pid" 2>/dev/null || fail "$name: lighttpd ($lighttpd_pid) outlived scripts/serve"
+  ! port_answers "$port" || fail "$name: port $port still answers"
+  [[ -f "$work/$name/error.log" && -f "$work/$name/cgi-stderr.log" ]] || fail "$name: the logs are gone"
+  [[ "$(tail -n1 "$work/$name.out")" == "Stopped. The logs stay in $work/$name" ]] ||
+    fail "$name: last line: $(tail -n1 "$work/$name.out")"
+}
+
+# Serves the page and the program; stops on kill.
+port="$(free_port)"
+start_serve term --port "$port" --logs "$work/term"
+[[ "$(head -n1 "$work/term.out")" == "Serving http://127.0.0.1:$port/  (Ctrl-C stops)" ]] ||
+  fail "term: $(cat "$work/term.out" "$work/term.err")"
+grep -qxF "Logs (kept after the stop): $work/term; the program's reports go to $work/term/cgi-stderr.log" \
+  "$work/term.out" || fail "term: the logs folder is not named: $(cat "$work/term.out")"
+curl -fsS "http://127.0.0.1:$port/" | grep -qF '<h1>Scrivlet</h1>' || fail "term: no form page"
+printf 'key=%s&data=served' "$(cat "$keys/rsa1024.hex")" |
+  curl -fsS --data-binary @- "http://127.0.0.1:$port/cgi-bin/scrivlet" >"$work/term.answer"
+[[ "$(tail -n1 "$work/term.answer")" == "__OK__" ]] || fail "term: the program answered $(cat "$work/term.answer")"
+stop_with term TERM 143 "$port"
+passed=$((passed + 1))
+
+# Ctrl-C stops it the same way; a preset page is served.
+port="$(free_port)"
+printf 'Key:desk:%s\n' "$(cat "$keys/rsa2048.hex")" >"$work/desk.key"
+start_serve int --port "$port" --logs "$work/int" --key "$work/desk.key" --title "Write to the desk"
+grep -q '^Serving ' "$work/int.out" || fail "int: $(cat "$work/int.out" "$work/int.err")"
+curl -fsS "http://127.0.0.1:$port/" >"$work/int.page"
+grep -qF '<h1>Write to the desk</h1>' "$work/int.page" || fail "int: not the preset page"
+grep -qF '<dd id="recipient-id">desk</dd>' "$work/int.page" || fail "int: the preset page names no key ID"
+! grep -qF 'id="recipient"' "$root/deploy/www/index.html" || fail "int: the preset page landed in deploy/www"
+stop_with int INT 130 "$port"
+passed=$((passed + 1))
+
+# A port in use is refused before "Serving", and nothing is started.
+port="$(free_port)"
+/usr/bin/python3 -c 'import socket, sys, time
+s = socket.socket(); s.bind(("127.0.0.1", int(sys.argv[1]))); s.listen(); time.sleep(60)' "$port" &
+pids+=("$!")
+for _ in $(seq 50); do
+  if port_answers "$port"; then break; fi
+  sleep 0.1
+done
+status=0
+"$root/scripts/serve" --program "$program" --port "$port" --logs "$work/taken" >"$work/taken.out" 2>"$work/taken.err" ||
+  status=$?
+[[ "$status" == 1 ]] || fail "taken: status $status"
+[[ ! -s "$work/taken.out" ]] || fail "taken: printed $(cat "$work/taken.out")"
+[[ "$(cat "$work/taken.err")" == "serve: port $port on 127.0.0.1 is in use; choose another with --port" ]] ||
+  fail "taken: $(cat "$work/taken.err")"
+[[ ! -e "$work/taken" ]] || fail "taken: a logs folder was made"
+passed=$((passed + 1))
+
+# Wrong options.
+status=0
+"$root/scripts/serve" --program "$program" --port 80x >/dev/null 2>"$work/badport.err" || status=$?
+[[ "$status" == 1 && "$(cat "$work/badport.err")" == "serve: '80x' is not a port number" ]] ||
+  fail "bad port: status $status, $(cat "$work/badport.err")"
+status=0
+"$root/scripts/serve" --colour >/dev/null 2>"$work/usage.err" || status=$?
+if [[ "$status" != 2 ]] || ! head -n1 "$work/usage.err" | grep -q '^scripts/serve \[--port PORT\]'; then
+  fail "unknown option: status $status, $(cat "$work/usage.err")"
+fi
+passed=$((passed + 1))
+
+echo "$passed passed, 0 failed"

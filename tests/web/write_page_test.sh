@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# deploy/write-page: the page it writes for a good key file (the browser test
+# shows it in Chromium), and its refusal of every key file it cannot use.
+#   write_page_test.sh KEYS_DIR
+set -euo pipefail
+keys="$(realpath "$1")"
+write_page="$(cd "$(dirname "$0")/../.." && pwd)/deploy/write-page"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+passed=0
+fail() {
+  echo "FAIL: $*" >&2
+  echo "$passed passed, 1 failed"
+  exit 1
+}
+
+# A good key file with CR LF line ends and an ID that needs escaping.
+printf 'Key:R&D <lab>:%s\r\nsecond line\n' "$(cat "$keys/rsa2048.hex")" >"$work/good.key"
+"$write_page" "$work/good.key" 'Write to "R&D"' >"$work/good.html" 2>"$work/good.err" || fail "good: $(cat "$work/good.err")"
+[[ ! -s "$work/good.err" ]] || fail "good: said $(cat "$work/good.err")"
+# The fingerprint of the public key taken from the private key file.
+fingerprint="$(openssl pkey -in "$keys/rsa2048.pem" -pubout -outform DER | sha256sum | cut -c1-64)"
+fingerprint="$(sed 's/../&:/g; s/:$//' <<<"$fingerprint")"
+for expected in \
+  '<title>Write to &quot;R&amp;D&quot;</title>' \
+  '<h1>Write to &quot;R&amp;D&quot;</h1>' \
+  '  <h2>Encrypting to:</h2>' \
+  '    <dt>Key ID</dt><dd id="recipient-id">R&amp;D &lt;lab&gt;</dd>' \
+  '    <dt>Modulus size</dt><dd id="recipient-bits">2048 bits</dd>' \
+  "    <dt>SHA-256 fingerprint of the key</dt><dd id=\"recipient-fingerprint\">$fingerprint</dd>" \
+  "  <input type=\"hidden\" id=\"key\" name=\"key\" value=\"Key:R&amp;D &lt;lab&gt;:$(cat "$keys/rsa2048.hex")\">"; do
+  grep -qxF -- "$expected" "$work/good.html" || fail "good: no line $expected"
+done
+! grep -q '<textarea id="key"' "$work/good.html" || fail "good: the key is editable"
+passed=$((passed + 1))
+
+# Key files it refuses, each with its reason and status 1.
+openssl pkey -in "$keys/rsa1024.pem" -outform DER | od -An -tx1 | tr -d ' \n' >"$work/private.key"
+printf '%s\n' "3059301306072a8648ce3d020106082a8648ce3d03010703420004367c9301d22e47de6710551cfb2ca2d7fc9b6d7ad1a5aceb8d05266542b3c7c3110633c9214c4048325781bad7866a69751fd3fe110a4d26e721ad72e592dfcf" >"$work/ec.key"
+printf 'Key:alice\n' >"$work/no-colon.key"
+printf '\n%s\n' "$(cat "$keys/rsa2048.hex")" >"$work/empty-line.key"
+printf '%s\n' "$(cut -c1-101 "$keys/rsa2048.hex")" >"$work/odd.key"
+printf '%s\n' "$(cut -c1-100 "$keys/rsa2048.hex")" >"$work/cut.key"
+cp "$keys/rsa456.hex" "$work/small.key"
+cp "$keys/rsa2048.pem" "$work/pem-private.key"
+openssl pkey -in "$keys/rsa2048.pem" -pubout >"$work/pem.key"
+while IFS='|' read -r name message; do
+  status=0
+  "$write_page" "$work/$name.key" "Title" >"$work/$name.html" 2>"$work/$name.err" || status=$?
+  [[ "$status" == 1 ]] || fail "$name: status $status"
+  [[ "$(cat "$work/$name.err")" == "write-page: ${message//KEYFILE/$work/$name.key}" ]] ||
+    fail "$name: said $(cat "$work/$name.err")"
+  [[ ! -s "$work/$name.html" ]] || fail "$name: wrote a page"
+done <<'EOF'
+private|the key in 'KEYFILE' is not a public key
+ec|the key in 'KEYFILE' is not an RSA key
+no-colon|the key line in 'KEYFILE' has no ':' after its key ID
+empty-line|no key found in 'KEYFILE'
+odd|the key in 'KEYFILE' is not an even number of hexadecimal digits
+cut|the key in 'KEYFILE' is not a public key
+small|the key in 'KEYFILE' is too small (456 bits) to carry a message
+pem-private|'KEYFILE' holds a private key; give the key file of its public key
+pem|'KEYFILE' is a PEM file; make a key file from it first (README: Key files)
+missing|cannot read key file 'KEYFILE'
+EOF
+passed=$((passed + 1))
+
+# A weak key is written, with a warning; a call without a title is refused.
+"$write_page" "$keys/rsa1024.hex" "Title" >"$work/weak.html" 2>"$work/weak.err"
+[[ "$(cat "$work/weak.err")" == "write-page: warning: a key of 1024 bits is no longer safe; use 2048 bits or more" ]] ||
+  fail "weak: said $(cat "$work/weak.err")"
+grep -qF '<dd id="recipient-id">none (a bare key)</dd>' "$work/weak.html" || fail "weak: a bare key shows an ID"
+status=0
+"$write_page" "$keys/rsa2048.hex" >/dev/null 2>"$work/usage.err" || status=$?
+[[ "$status" == 2 && "$(cat "$work/usage.err")" == 'usage: deploy/write-page KEYFILE "TITLE" > index.html' ]] ||
+  fail "usage: status $status, $(cat "$work/usage.err")"
+passed=$((passed + 1))
+
+echo "$passed passed, 0 failed"
