@@ -263,6 +263,9 @@ done
 reload
 await_status /scrivlet/ 200
 curl -sS "$base/scrivlet/" | cmp - /usr/share/scrivlet/www/index.html || fail "/scrivlet/ is not the form page"
+for file in $(cd /usr/share/scrivlet/www && find . -type f | sed 's|^\./||'); do
+  curl -sSf "$base/scrivlet/$file" | cmp - "/usr/share/scrivlet/www/$file" || fail "/scrivlet/$file is not served"
+done
 
 # The form as the page posts it, with the key text from the key generator;
 # the answer is the message and __OK__, and the message opens to the text.
