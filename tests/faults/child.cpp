@@ -143,3 +143,11 @@ ChildResult RunChild(const ChildRun& run) {
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
     return result;
 }
+
+bool PrivateMountsAllowed() {
+    ChildRun probe;
+    probe.binary = "/usr/bin/unshare";
+    probe.argv = {"unshare", "-m", "/bin/true"};
+    probe.deadline = std::chrono::seconds(10);
+    return RunChild(probe).status == 0;
+}

@@ -31,3 +31,7 @@ struct ChildResult {
 };
 
 ChildResult RunChild(const ChildRun& run);
+
+// Faults of the random device and the disk are staged in a private mount
+// namespace, which some containers refuse.
+bool PrivateMountsAllowed();

@@ -70,14 +70,6 @@ ChildRun CommandLineRun(const TempDir& dir) {
 
 // ---- the random device ----------------------------------------------------
 
-bool PrivateMountsAllowed() {
-    ChildRun probe;
-    probe.binary = "/usr/bin/unshare";
-    probe.argv = {"unshare", "-m", "/bin/true"};
-    probe.deadline = std::chrono::seconds(10);
-    return RunChild(probe).status == 0;
-}
-
 struct DeviceFault {
     const char* name;
     const char* preparation;  // shell commands run in a private mount namespace

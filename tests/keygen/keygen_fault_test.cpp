@@ -23,14 +23,6 @@ namespace {
 const std::string kKeygen = SCRIVLET_KEYGEN_BINARY;
 const char kShellPath[] = "PATH=/usr/sbin:/usr/bin:/sbin:/bin";
 
-bool PrivateMountsAllowed() {
-    ChildRun probe;
-    probe.binary = "/usr/bin/unshare";
-    probe.argv = {"unshare", "-m", "/bin/true"};
-    probe.deadline = std::chrono::seconds(10);
-    return RunChild(probe).status == 0;
-}
-
 // Runs scrivlet-keygen with `args` in a private mount namespace, after the
 // shell commands `preparation` (with $DIR the test's folder), then the shell
 // commands `afterwards`; the exit status is the program's.
