@@ -148,7 +148,7 @@ function showMessage(text) {
   messageBox.focus();
   messageBox.setSelectionRange(0, 0);
   messageBox.scrollTop = 0;
-  say("Encrypted. Copy or download the message below; your text has been cleared from the page.");
+  say("Encrypted. Copy or download the message above; your text has been cleared from the page.");
 }
 
 function showFailure(answer) {

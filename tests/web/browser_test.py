@@ -245,7 +245,7 @@ def check_good_message(page, size, shot):
     assert page.value("data") == "", "the text stays in the page"
     assert not page.shown("form")
     assert page.text("status") == (
-        "Encrypted. Copy or download the message below; your text has been cleared from the page.")
+        "Encrypted. Copy or download the message above; your text has been cleared from the page.")
     assert page.driver.switch_to.active_element.get_attribute("id") == "message"
     page.check_layout(size[0])
     page.screenshot(shot + "-result")
