@@ -1,6 +1,5 @@
 #include "front/cli_mode.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,23 +11,10 @@
 #include "crypt/key_file.h"
 #include "crypt/message_writer.h"
 #include "front/message_output.h"
+#include "front/opened_file.h"
 #include "front/same_file.h"
 
 namespace {
-
-class OpenedFile {
-public:
-    explicit OpenedFile(int fd) : fd_(fd) {}
-    ~OpenedFile() {
-        if (fd_ >= 0) close(fd_);
-    }
-    OpenedFile(const OpenedFile&) = delete;
-    OpenedFile& operator=(const OpenedFile&) = delete;
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 void ReportOpenFailure(const char* what, const STLString& name, const char* reason) {
     std::cerr << gProgramName << ": " << what << " '" << name << "': " << reason << std::endl;
@@ -63,7 +49,7 @@ int RunCommandLine(const CommandLine& line) {
         ReportOpenFailure("Failed to create file", outputName, "input file is output file");
         return 1;
     }
-    const OpenedFile output(open(outputName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    const OpenedFile output(CreateOutputFile(outputName));
     if (output.fd() < 0) {
         ReportOpenFailure("Failed to create file", outputName);
         return 1;

@@ -26,14 +26,33 @@ void SetCleanupHandlers(void (*handler)(int)) {
     for (const int signal : kCleanupSignals) std::signal(signal, handler);
 }
 
+// Holds the cleanup signals back while the file is created and the handlers
+// are set: one arriving in between would end the process and leave the file.
+class CleanupSignalsHeld {
+public:
+    CleanupSignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int signal : kCleanupSignals) sigaddset(&held, signal);
+        sigprocmask(SIG_BLOCK, &held, &previous_);
+    }
+    ~CleanupSignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+    CleanupSignalsHeld(const CleanupSignalsHeld&) = delete;
+    CleanupSignalsHeld& operator=(const CleanupSignalsHeld&) = delete;
+
+private:
+    sigset_t previous_;
+};
+
 KeyFileError Failure(const std::string& what, const std::string& path, int error) {
     return KeyFileError("cannot " + what + " private key file '" + path + "': " + std::strerror(error));
 }
 
 }  // namespace
 
-PendingKeyFile::PendingKeyFile(const std::string& path)
-    : path_(path), fd_(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)) {
+PendingKeyFile::PendingKeyFile(const std::string& path) : path_(path) {
+    const CleanupSignalsHeld held;
+    fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd_ < 0) throw Failure("create", path_, errno);
     gPendingPath = path_.c_str();
     SetCleanupHandlers(RemovePendingAndResignal);

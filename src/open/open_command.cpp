@@ -2,6 +2,7 @@
 
 #include <cryptopp/files.h>
 #include <cryptopp/osrng.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -11,6 +12,9 @@
 
 #include "common/globals.h"
 #include "crypt/text_reader.h"
+#include "front/message_output.h"
+#include "front/opened_file.h"
+#include "front/same_file.h"
 #include "open/message_error.h"
 #include "open/message_reader.h"
 #include "open/private_key_file.h"
@@ -22,9 +26,12 @@ void Report(const std::string& line) {
     std::cerr << gProgramName << ": " << line << std::endl;
 }
 
-void ReportOpenFailure(const char* what, const STLString& name) {
-    const char* reason = std::strerror(errno);
+void ReportOpenFailure(const char* what, const STLString& name, const char* reason) {
     Report(std::string(what) + " '" + name + "': " + reason);
+}
+
+void ReportOpenFailure(const char* what, const STLString& name) {
+    ReportOpenFailure(what, name, std::strerror(errno));
 }
 
 std::string Details(const MessageContents& contents) {
@@ -63,24 +70,37 @@ bool OpenAndWrite(const CryptoPP::RSA::PrivateKey& key, bool showDetails, std::i
     return false;
 }
 
+// A failed write leaves no part of the text in a regular file.
+int OpenTo(const CryptoPP::RSA::PrivateKey& key, bool showDetails, std::istream& input, int fd) {
+    MessageOutput output(fd);
+    if (OpenAndWrite(key, showDetails, input, output.Stream())) return 0;
+    output.CutBack();
+    return 1;
+}
+
 }  // namespace
 
 int RunOpenCommand(const OpenCommandLine& line) {
     CryptoPP::RSA::PrivateKey key;
     if (!ReadPrivateKeyFile(line.keyFile, key)) return 1;
-    if (line.positional.empty()) return OpenAndWrite(key, line.showDetails, std::cin, std::cout) ? 0 : 1;
+    if (line.positional.empty()) return OpenTo(key, line.showDetails, std::cin, STDOUT_FILENO);
 
     std::ifstream input(line.positional[0], std::ios::in | std::ios::binary);
     if (!input.is_open()) {
         ReportOpenFailure("Failed to open file", line.positional[0]);
         return 1;
     }
-    if (line.positional.size() == 1) return OpenAndWrite(key, line.showDetails, input, std::cout) ? 0 : 1;
+    if (line.positional.size() == 1) return OpenTo(key, line.showDetails, input, STDOUT_FILENO);
 
-    std::ofstream output(line.positional[1], std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!output.is_open()) {
-        ReportOpenFailure("Failed to create file", line.positional[1]);
+    const STLString& outputName = line.positional[1];
+    if (NameSameRegularFile(line.positional[0], outputName)) {
+        ReportOpenFailure("Failed to create file", outputName, "input file is output file");
         return 1;
     }
-    return OpenAndWrite(key, line.showDetails, input, output) ? 0 : 1;
+    const OpenedFile output(CreateOutputFile(outputName));
+    if (output.fd() < 0) {
+        ReportOpenFailure("Failed to create file", outputName);
+        return 1;
+    }
+    return OpenTo(key, line.showDetails, input, output.fd());
 }

@@ -262,6 +262,21 @@ TEST(FileErrors, AMissingMessageAndAnUncreatableOutputAreReported) {
               "scrivlet-open: Failed to create file 'no-folder/out': No such file or directory\n");
 }
 
+TEST(FileErrors, TheMessageIsNeverItsOwnOutput) {
+    TempDir dir;
+    const std::string message = WriteMessage("rsa2048", "", "kept as it was");
+    WriteFile(dir / "message", message);
+    ASSERT_EQ(symlink("message", (dir / "link").c_str()), 0);
+    for (const std::string output : {"message", "./message", "link"}) {
+        const ProcessResult same = RunOpener({"-k" + KeyPem("rsa2048"), "message", output}, "", dir.path());
+        EXPECT_EQ(same.status, 1) << output;
+        EXPECT_EQ(same.out, "") << output;
+        EXPECT_EQ(same.err,
+                  "scrivlet-open: Failed to create file '" + output + "': input file is output file\n");
+        EXPECT_EQ(ReadFile(dir / "message"), message) << output;
+    }
+}
+
 TEST(FileErrors, AFolderAsTheMessageIsReported) {
     TempDir dir;
     const ProcessResult folder = RunOpener({"-k" + KeyPem("rsa2048"), ".", "out"}, "", dir.path());
