@@ -32,9 +32,6 @@ using namespace CryptoPP;
 using MessageSink = StringSinkTemplate<STLString>;
 using KeyEncryptor = RSAES<OAEP<SHA1, P1363_MGF1>>::Encryptor;
 
-// "dt=", a 64-bit value with its sign, ",": padded to two cipher blocks.
-const size_t kLongestDateCipherSize = 32;
-
 BufferedTransformation* Base64Lines(BufferedTransformation* attachment) {
     return new Base64Encoder(attachment, true, static_cast<int>(kBase64LineLength));
 }

@@ -40,5 +40,7 @@ const char kTextPadding = ' ';
 // MD5 in hexadecimal.
 const size_t kFingerprintDigits = 32;
 
+// "dt=", a 64-bit value with its sign, ",": at most two cipher blocks.
+const size_t kLongestDateCipherSize = 32;
 const char kDateStampPrefix[] = "dt=";
 const char kDateStampEnd = ',';

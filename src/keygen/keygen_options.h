@@ -8,9 +8,12 @@
 #include <variant>
 #include <vector>
 
+#include "crypt/key_limits.h"
+
 const unsigned int kDefaultBits = 3072;
 const unsigned int kMinimumBits = 2048;
-const unsigned int kMaximumBits = 16384;
+// Keys the writer takes: no larger.
+const unsigned int kMaximumBits = kLargestModulusBits;
 
 struct KeygenOptions {
     unsigned int bits = kDefaultBits;

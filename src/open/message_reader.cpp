@@ -22,8 +22,6 @@ using namespace CryptoPP;
 using KeyDecryptor = RSAES<OAEP<SHA1, P1363_MGF1>>::Decryptor;
 
 const size_t kBlockSize = AES::BLOCKSIZE;
-// "dt=", at most 19 digits, ",": one or two cipher blocks.
-const size_t kLongestDateCipherSize = 2 * kBlockSize;
 
 std::string KeyIdPhrase(const std::string& keyId) {
     return keyId.empty() ? "no key ID" : "key ID \"" + keyId + "\"";

@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "common/globals.h"
+#include "crypt/key_limits.h"
 #include "open/pem_block.h"
 
 namespace {
@@ -76,9 +77,9 @@ bool IsPublic(const PemBlock& pem) {
 
 bool CheckKey(const STLString& fileName, const RSA::PrivateKey& key) {
     const unsigned bits = key.GetModulus().BitCount();
-    if (bits > kLargestKeyBits) {
+    if (bits > kLargestModulusBits) {
         Report("the private key in '" + fileName + "' has " + std::to_string(bits) + " bits, more than " +
-               std::to_string(kLargestKeyBits));
+               std::to_string(kLargestModulusBits));
         return false;
     }
     if (!key.Validate(NullRNG(), 1)) {

@@ -7,9 +7,6 @@
 
 #include "common/stl_string.h"
 
-// Messages are written for keys of at most this many bits.
-const unsigned kLargestKeyBits = 16384;
-
 // Loads the key; on failure writes one line to standard error (an encrypted
 // key's line says how to decrypt it) and returns false.
 bool ReadPrivateKeyFile(const STLString& fileName, CryptoPP::RSA::PrivateKey& key);

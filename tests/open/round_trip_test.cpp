@@ -3,7 +3,9 @@
 // form a private key comes in, from files and from pipes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
+#include <vector>
 
 #include "crypt/text_cipher.h"
 #include "opener_run.h"
@@ -98,8 +100,11 @@ TEST(Details, ShowTheKeyIdAndWhenTheMessageWasWritten) {
     EXPECT_EQ(shown.status, 0);
     EXPECT_EQ(shown.err, "");
     const std::string head = "Key ID: alice\nWritten: ";
-    EXPECT_TRUE(shown.out == head + UtcText(before) + "\n" || shown.out == head + UtcText(after) + "\n")
-        << shown.out;
+    // The stamp is any second the writer ran in, however long it took.
+    std::vector<std::string> possible;
+    for (std::time_t second = before; second <= after; ++second)
+        possible.push_back(head + UtcText(second) + "\n");
+    EXPECT_NE(std::find(possible.begin(), possible.end(), shown.out), possible.end()) << shown.out;
 }
 
 TEST(Details, ShowNoIdForAMessageWrittenForABareKey) {
