@@ -64,7 +64,8 @@ answers=(
   "folder GET /cgi-bin/ - 404"
   "missing GET /no-such-page - 404"
 )
-for method in PUT PATCH DELETE OPTIONS PROPFIND TRACE HEAD; do
+other_methods=(PUT PATCH DELETE OPTIONS PROPFIND TRACE HEAD)
+for method in "${other_methods[@]}"; do
   answers+=("method_$method $method /cgi-bin/scrivlet bad.form 405")
 done
 
@@ -103,7 +104,7 @@ done
 
 # Other methods: 405 naming the allowed ones, and the program never ran
 # (it would have reported the bad key in its log).
-for method in PUT PATCH DELETE OPTIONS PROPFIND TRACE HEAD; do
+for method in "${other_methods[@]}"; do
   [[ "$(header_of "method_$method" Allow)" == "GET, POST" ]] || fail "$method: Allow is '$(header_of "method_$method" Allow)'"
   ! grep -q "__OK__" "$work/method_$method.body" || fail "$method: the program answered"
 done

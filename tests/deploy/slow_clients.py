@@ -56,8 +56,6 @@ def main():
                     s.send(REQUEST_START if s in pending_start else b"a")
                     pending_start.discard(s)
                     last_sent[s] = now
-                except BlockingIOError:
-                    pass
                 except OSError:
                     pass
             next_trickle = now + every
@@ -78,8 +76,7 @@ def main():
                 s.close()
     for s in conns:
         s.close()
-    closed_silence.sort()
-    longest = closed_silence[-1] if closed_silence else 0
+    longest = max(closed_silence, default=0)
     print(f"opened {len(conns)} closed_by_server {len(closed_silence)} "
           f"longest_silence_before_close {longest:.1f}")
 

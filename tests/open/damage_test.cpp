@@ -158,7 +158,11 @@ std::vector<Case> Cases() {
          "the message is truncated: the input ends after line 15 without the closing \"*\" line"},
         {"truncated_in_text_block", KeepLines(kTextLine), "rsa2048.pem",
          "the message is truncated: the input ends after line 12 without the closing \"*\" line"},
-        {"truncated_in_key_line", [](Lines& l) { l.resize(kKeyLine + 2), l.back().resize(30); },
+        {"truncated_in_key_line",
+         [](Lines& l) {
+             l.resize(kKeyLine + 2);
+             l.back().resize(30);
+         },
          "rsa2048.pem",
          "the message is truncated: the input ends after line 7 without the closing \"*\" line"},
         {"truncated_after_banner", KeepLines(1), "rsa2048.pem",

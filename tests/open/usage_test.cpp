@@ -29,7 +29,7 @@ void PrintTo(const Case& c, std::ostream* os) {
 class BadOptions : public ::testing::TestWithParam<Case> {};
 
 TEST_P(BadOptions, ShowTheUsageText) {
-    const ProcessResult result = RunOpener(GetParam().args, WriteMessage("rsa2048", "", "never opened"));
+    const ProcessResult result = RunOpener(GetParam().args);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, GetParam().firstLine + "\n" + kUsage);
