@@ -151,3 +151,9 @@ bool PrivateMountsAllowed() {
     probe.deadline = std::chrono::seconds(10);
     return RunChild(probe).status == 0;
 }
+
+std::vector<std::string> Pieces(const std::string& bytes, size_t size) {
+    std::vector<std::string> pieces;
+    for (size_t at = 0; at < bytes.size(); at += size) pieces.push_back(bytes.substr(at, size));
+    return pieces;
+}

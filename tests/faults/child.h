@@ -35,3 +35,7 @@ ChildResult RunChild(const ChildRun& run);
 // Faults of the random device and the disk are staged in a private mount
 // namespace, which some containers refuse.
 bool PrivateMountsAllowed();
+
+// `bytes` cut into pieces of `size` bytes, the last one shorter, to feed a
+// child's standard input.
+std::vector<std::string> Pieces(const std::string& bytes, size_t size);

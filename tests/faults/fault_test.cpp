@@ -51,12 +51,6 @@ std::string FormBody(const std::string& data) {
     return "key=" + KeyHex() + "&data=" + data;
 }
 
-std::vector<std::string> Pieces(const std::string& bytes, size_t size) {
-    std::vector<std::string> pieces;
-    for (size_t at = 0; at < bytes.size(); at += size) pieces.push_back(bytes.substr(at, size));
-    return pieces;
-}
-
 // Command-line run with the key file and standard input from files in `dir`.
 ChildRun CommandLineRun(const TempDir& dir) {
     WriteFile(dir / "key.txt", "Key:fault:" + KeyHex() + "\n");

@@ -140,14 +140,12 @@ TEST_P(RoundTrip, ThroughFiles) {
 // anything in the format.
 TEST_P(RoundTrip, ThroughPipes) {
     ChildRun writer = ProgramRun(kWriter, {"-k" + key().keyFile});
-    for (size_t at = 0; at < text().size(); at += 65521)
-        writer.stdinPieces.push_back(text().substr(at, 65521));
+    writer.stdinPieces = Pieces(text(), 65521);
     const ChildResult written = RunChild(writer);
     ExpectClean(written, "scrivlet");
 
     ChildRun opener = ProgramRun(kOpener, {"-k" + key().privateKeyFile});
-    for (size_t at = 0; at < written.out.size(); at += 4093)
-        opener.stdinPieces.push_back(written.out.substr(at, 4093));
+    opener.stdinPieces = Pieces(written.out, 4093);
     const ChildResult opened = RunChild(opener);
     ExpectClean(opened, "scrivlet-open");
     EXPECT_TRUE(opened.out == Padded(text())) << "the opened text differs";
