@@ -17,7 +17,7 @@
 #include "common/field_map.h"
 #include "common/globals.h"
 #include "front/cgi_mode.h"
-#include "front/form_data.h"
+#include "form/form_data.h"
 #include "fuzz_check.h"
 #include "message_check.h"
 #include "stream_capture.h"

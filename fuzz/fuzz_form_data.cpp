@@ -7,7 +7,7 @@
 #include <map>
 
 #include "common/field_map.h"
-#include "front/form_data.h"
+#include "form/form_data.h"
 #include "fuzz_check.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "common/globals.h"
 #include "fuzz_check.h"
-#include "open/message_error.h"
+#include "format/message_error.h"
 #include "open/message_reader.h"
 #include "open/private_key_file.h"
 

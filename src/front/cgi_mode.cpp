@@ -11,8 +11,8 @@
 #include "common/field_map.h"
 #include "crypt/key_text.h"
 #include "crypt/message_writer.h"
-#include "front/content_length.h"
-#include "front/form_data.h"
+#include "form/content_length.h"
+#include "form/form_data.h"
 
 namespace {
 

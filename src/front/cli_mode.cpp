@@ -10,9 +10,9 @@
 #include "common/globals.h"
 #include "crypt/key_file.h"
 #include "crypt/message_writer.h"
-#include "front/message_output.h"
-#include "front/opened_file.h"
-#include "front/same_file.h"
+#include "output/message_output.h"
+#include "output/opened_file.h"
+#include "output/same_file.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <cstring>
 
 #include "format/message_format.h"
-#include "open/message_error.h"
-#include "open/message_sections.h"
+#include "format/message_error.h"
+#include "format/message_sections.h"
 #include "open/written_date.h"
 
 namespace {

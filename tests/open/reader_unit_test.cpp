@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "open/base64_line_decoder.h"
-#include "open/message_lines.h"
+#include "format/base64_line_decoder.h"
+#include "format/message_lines.h"
 #include "open/written_date.h"
 
 namespace {

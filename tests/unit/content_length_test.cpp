@@ -1,4 +1,4 @@
-#include "front/content_length.h"
+#include "form/content_length.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "front/form_data.h"
+#include "form/form_data.h"
 
 #include <gtest/gtest.h>
 

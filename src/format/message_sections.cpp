@@ -1,11 +1,11 @@
-#include "open/message_sections.h"
+#include "format/message_sections.h"
 
 #include <algorithm>
 
 #include "format/message_format.h"
-#include "open/base64_line_decoder.h"
-#include "open/message_error.h"
-#include "open/message_lines.h"
+#include "format/base64_line_decoder.h"
+#include "format/message_error.h"
+#include "format/message_lines.h"
 
 namespace {
 

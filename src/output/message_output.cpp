@@ -1,4 +1,4 @@
-#include "front/message_output.h"
+#include "output/message_output.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "open/base64_line_decoder.h"
+#include "format/base64_line_decoder.h"
 
 #include <array>
 

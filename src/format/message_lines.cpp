@@ -1,4 +1,4 @@
-#include "open/message_lines.h"
+#include "format/message_lines.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "front/same_file.h"
+#include "output/same_file.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "open/message_error.h"
+#include "format/message_error.h"
 
 void ThrowDamaged(size_t line, const std::string& what) {
     throw MessageError("the message is damaged at line " + std::to_string(line) + ": " + what);
