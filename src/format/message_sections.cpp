@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "format/message_format.h"
 #include "format/base64_line_decoder.h"
 #include "format/message_error.h"
+#include "format/message_format.h"
 #include "format/message_lines.h"
 
 namespace {

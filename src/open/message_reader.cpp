@@ -10,8 +10,8 @@
 #include <cctype>
 #include <cstring>
 
-#include "format/message_format.h"
 #include "format/message_error.h"
+#include "format/message_format.h"
 #include "format/message_sections.h"
 #include "open/written_date.h"
 

@@ -12,13 +12,13 @@
 
 #include "common/globals.h"
 #include "crypt/text_reader.h"
-#include "output/message_output.h"
-#include "output/opened_file.h"
-#include "output/same_file.h"
 #include "format/message_error.h"
 #include "open/message_reader.h"
 #include "open/private_key_file.h"
 #include "open/written_date.h"
+#include "output/message_output.h"
+#include "output/opened_file.h"
+#include "output/same_file.h"
 
 namespace {
 
