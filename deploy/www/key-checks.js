@@ -143,8 +143,6 @@ class BerReader {
     let length = 0;
     while (octets-- > 0) {
       length = length * 256 + this.byte();
-      // Already longer than the input: refused as a shorter one would be.
-      if (length > this.limit) refuse();
     }
     return length;
   }
@@ -184,7 +182,8 @@ class BerReader {
     return this.bytes.subarray(start, content.limit);
   }
 
-  // An OBJECT IDENTIFIER's first octet (its first two arcs) and other arcs.
+  // An OBJECT IDENTIFIER's first octet (its first two arcs) and other arcs;
+  // an arc too long for the program's 32 bits never equals a wanted one.
   objectId() {
     const content = this.open(OBJECT_ID);
     const first = content.byte();
@@ -193,7 +192,6 @@ class BerReader {
       let arc = 0;
       let octet;
       do {
-        if (arc >= 2 ** 25) refuse();
         octet = content.byte();
         arc = arc * 128 + (octet & 0x7f);
       } while (octet & 0x80);

@@ -25,6 +25,7 @@ import { promisify } from "node:util";
 
 import { KeyRefusal, canEncryptLocally, writeMessage } from "../../deploy/www/message-writer.js";
 import { md5, md5Hex } from "../../deploy/www/md5.js";
+import { readPostedKey } from "../../deploy/www/key-checks.js";
 
 const { SCRIVLET, SCRIVLET_OPEN, SCRIVLET_DISTRIBUTION_HOST } = process.env;
 const keys = new URL("../testdata/keys/", import.meta.url);
@@ -320,6 +321,8 @@ describe("key fields: the page answers as the program does", () => {
     ["no algorithm parameters", { parameters: "" }, "accepted"],
     ["parameters that are not NULL", { parameters: "0401ff" }, failed],
     ["a NULL that is not empty", { parameters: "050100" }, failed],
+    ["a NULL of indefinite length", { parameters: "05800000" }, failed],
+    ["an arc beyond 32 bits in the OID", { oid: "2a864886f70d010101908080808001" }, failed],
     ["the RSA-PSS algorithm", { oid: "2a864886f70d01010a" }, failed],
     ["the OID with a padded arc", { oid: "2a864886f70d01018001" }, "accepted"],
     ["unused bits in the bit string", { unusedBits: "01" }, failed],
@@ -353,6 +356,19 @@ describe("key fields: the page answers as the program does", () => {
       assert.equal(await pageVerdict(keyField), program);
     });
   }
+
+  // A browser's Web Crypto takes DER only, and BoringSSL refuses a negative
+  // modulus where OpenSSL does not: the key is handed over as OpenSSL writes
+  // it, whatever BER form was posted.
+  test("Web Crypto gets the key in DER, as OpenSSL writes it", () => {
+    const names = ["rsa457", "rsa1024", "rsa2048", "rsa3072-big-exponent", "rsa4096", "rsa16384-e64"];
+    for (const name of names) {
+      assert.equal(Buffer.from(readPostedKey(`Key:k:${hexOf(name)}`).spki).toString("hex"), hexOf(name), name);
+    }
+    for (const fields of [{ length: longLength }, { indefinite: true, parameters: "" }, { modulus: "0000" + rsa2048Modulus() }]) {
+      assert.equal(Buffer.from(readPostedKey(subjectPublicKeyInfo(fields)).spki).toString("hex"), hexOf("rsa2048"));
+    }
+  });
 
   test("an accepted key's ID goes on the ID line as posted", async () => {
     const message = await writeMessage(`Key:Zoë 鍵\t x:${wrapped}`, "x", OPENSSL_HOST, FIXED);
