@@ -15,8 +15,8 @@
 // A key refused in the last two steps makes the program answer that the
 // encryption failed.
 
-export const INVALID_FORMAT_ANSWER = "The public key appears to be in an invalid format.";
-export const ENCRYPTION_FAILED_ANSWER = "Encryption process failed";
+const INVALID_FORMAT_ANSWER = "The public key appears to be in an invalid format.";
+const ENCRYPTION_FAILED_ANSWER = "Encryption process failed";
 
 // A key the program refuses; the message is the program's answer line.
 export class KeyRefusal extends Error {
@@ -253,10 +253,9 @@ function checkUsable({ modulus, exponent }) {
   const exponentBits = bitLength(exponent);
   if (modulusBits > LARGEST_MODULUS_BITS) refuse();
   if (modulusBits > LARGEST_FREE_EXPONENT_MODULUS_BITS && exponentBits > LARGEST_EXPONENT_BITS) refuse();
-  if (!isOdd(modulus) || modulusBits < 2 || !isOdd(exponent) || exponentBits < 2) refuse();
+  if (!isOdd(modulus) || !isOdd(exponent) || exponentBits < 2) refuse();
   if (exponentBits > modulusBits || (exponentBits === modulusBits && !isBelow(exponent, modulus))) refuse();
   if (modulusBits < SMALLEST_MODULUS_BITS) refuse();
-  return modulusBits;
 }
 
 function derLength(length) {
@@ -288,12 +287,12 @@ function derSubjectPublicKeyInfo({ modulus, exponent }) {
 }
 
 // Reads a posted key field as the program does. Returns { keyId (string),
-// spki (DER Uint8Array), modulusBits }; throws KeyRefusal with the program's
-// answer for a key it refuses.
+// spki (DER Uint8Array) }; throws KeyRefusal with the program's answer for a
+// key it refuses.
 export function readPostedKey(keyField) {
   const bytes = new TextEncoder().encode(asPosted(keyField));
   const { id, hex } = splitKeyText(bytes);
   const key = readRsaPublicKey(decodeHex(hex));
-  const modulusBits = checkUsable(key);
-  return { keyId: new TextDecoder().decode(id), spki: derSubjectPublicKeyInfo(key), modulusBits };
+  checkUsable(key);
+  return { keyId: new TextDecoder().decode(id), spki: derSubjectPublicKeyInfo(key) };
 }
