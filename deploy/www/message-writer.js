@@ -60,7 +60,7 @@ async function encryptMessageKey(spki, messageKey) {
     const publicKey = await crypto.subtle.importKey("spki", spki, algorithm, false, ["encrypt"]);
     return new Uint8Array(await crypto.subtle.encrypt(algorithm, publicKey, messageKey));
   } catch (error) {
-    throw new Error(`this browser cannot encrypt for the key: ${error.message}`);
+    throw new Error(`this browser cannot encrypt for the key: ${error.name} ${error.message}`.trim());
   }
 }
 
