@@ -202,7 +202,9 @@ awk '/^## Installing the package$/ {inside = 1} inside && /^```sh$/ {block = 1; 
 tail -n +2 "$work/readme-block" | sed "s|_amd64\.deb|_$(dpkg --print-architecture).deb|" >"$work/readme.sh"
 [[ $deb == "$root/build-package/packages/$(basename "$deb")" ]] && grep -qF "./build-package/packages/$(basename "$deb")" "$work/readme.sh" ||
   fail "the README installs another package than $deb: $(cat "$work/readme.sh")"
-printf 'DPkg::Lock::Timeout "300";\n' >"$work/apt.conf"
+# apt-get's question "Do you want to continue?" is answered yes, as by the
+# person at the terminal; it waits for a lock other apt runs hold.
+printf 'APT::Get::Assume-Yes "true";\nDPkg::Lock::Timeout "300";\n' >"$work/apt.conf"
 mkdir -m 755 "$work/readme"
 cat >"$work/readme/checks.sh" <<'CHECKS'
 # Runs in the namespace: the README's commands, then the form through
