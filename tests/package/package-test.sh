@@ -194,7 +194,9 @@ excluded_by_dpkg() {
 # The block under "Installing the package" after scripts/package (run above),
 # on this machine's architecture. They run in a network namespace of their
 # own: Debian's lighttpd service binds port 80 there and meets no other
-# server; the test's checks run in it too.
+# server; the test's checks run in it too. Then the lines the README says to
+# add to Debian's lighttpd.conf are added to a copy of it, mounted over it in
+# a mount namespace of the test's own, and taken by a force-reload.
 awk '/^## Installing the package$/ {inside = 1} inside && /^```sh$/ {block = 1; next}
   block && /^```$/ {exit} block' "$root/README.md" >"$work/readme-block"
 [[ "$(head -n1 "$work/readme-block")" == scripts/package ]] ||
@@ -204,6 +206,10 @@ tail -n +2 "$work/readme-block" | sed "s|_amd64\.deb|_$(dpkg --print-architectur
   fail "the README installs another package than $deb: $(cat "$work/readme.sh")"
 # apt-get's question "Do you want to continue?" is answered yes, as by the
 # person at the terminal; it waits for a lock other apt runs hold.
+awk '/add them to `\/etc\/lighttpd\/lighttpd.conf`:$/ {want = 1}
+  want && /^```$/ { if (block) exit; block = 1; next } block' "$root/README.md" >"$work/readme-server-lines"
+grep -qx 'server.tag = ""' "$work/readme-server-lines" ||
+  fail "the README's whole-server lines hide no Server header: $(cat "$work/readme-server-lines")"
 printf 'APT::Get::Assume-Yes "true";\nDPkg::Lock::Timeout "300";\n' >"$work/apt.conf"
 mkdir -m 755 "$work/readme"
 cat >"$work/readme/checks.sh" <<'CHECKS'
@@ -254,8 +260,21 @@ watcher=""
 echo "Debian's upload folder, 1 slow and 5 fast posts of 960 KB: $(tail -n1 watched)"
 [[ "$(tail -n1 watched)" == "files 0, with the text 0, largest 0, unread 0" ]] ||
   fail "files in /var/cache/lighttpd/uploads: $(cat watched)"
+
+# The README's whole-server lines: the Server header goes.
+curl -sS -o /dev/null -D head.stock "$base/scrivlet/"
+grep -qi '^Server: lighttpd' head.stock || fail "Debian's lighttpd sends no Server header to begin with"
+cat /etc/lighttpd/lighttpd.conf "$work/readme-server-lines" >lighttpd.conf
+mount --bind lighttpd.conf /etc/lighttpd/lighttpd.conf
+service lighttpd force-reload >reload.out 2>&1 || fail "force-reload with the README's lines: $(cat reload.out)"
+for _ in $(seq 50); do
+  if curl -sS -o /dev/null -D head.added "$base/scrivlet/" 2>/dev/null; then break; fi
+  sleep 0.2
+done
+grep -q '^HTTP/1.1 200' head.added || fail "with the README's lines: $(cat head.added)"
+! grep -qi '^Server:' head.added || fail "with the README's lines: $(grep -i '^Server:' head.added)"
 CHECKS
-unshare --net bash "$work/readme/checks.sh" "$root" "$work" "$open_message" "$cgi_log" || exit 1
+unshare --net --mount bash "$work/readme/checks.sh" "$root" "$work" "$open_message" "$cgi_log" || exit 1
 ! { [[ -s $debian_pid_file ]] && kill -0 "$(cat "$debian_pid_file")" 2>/dev/null; } ||
   fail "Debian's lighttpd still runs after the README's checks"
 lighty-disable-mod scrivlet >/dev/null
