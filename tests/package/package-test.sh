@@ -202,8 +202,10 @@ awk '/^## Installing the package$/ {inside = 1} inside && /^```sh$/ {block = 1; 
 [[ "$(head -n1 "$work/readme-block")" == scripts/package ]] ||
   fail "the README's package commands do not start with scripts/package: $(cat "$work/readme-block")"
 tail -n +2 "$work/readme-block" | sed "s|_amd64\.deb|_$(dpkg --print-architecture).deb|" >"$work/readme.sh"
-[[ $deb == "$root/build-package/packages/$(basename "$deb")" ]] && grep -qF "./build-package/packages/$(basename "$deb")" "$work/readme.sh" ||
+if [[ $deb != "$root/build-package/packages/$(basename "$deb")" ]] ||
+  ! grep -qF "./build-package/packages/$(basename "$deb")" "$work/readme.sh"; then
   fail "the README installs another package than $deb: $(cat "$work/readme.sh")"
+fi
 # apt-get's question "Do you want to continue?" is answered yes, as by the
 # person at the terminal; it waits for a lock other apt runs hold.
 awk '/add them to `\/etc\/lighttpd\/lighttpd.conf`:$/ {want = 1}
