@@ -197,8 +197,12 @@ excluded_by_dpkg() {
 # server; the test's checks run in it too. Then the lines the README says to
 # add to Debian's lighttpd.conf are added to a copy of it, mounted over it in
 # a mount namespace of the test's own, and taken by a force-reload.
-awk '/^## Installing the package$/ {inside = 1} inside && /^```sh$/ {block = 1; next}
-  block && /^```$/ {exit} block' "$root/README.md" >"$work/readme-block"
+# readme_block REGEX: the first fenced block of the README after a line
+# matching REGEX.
+readme_block() {
+  awk -v after="$1" '$0 ~ after {want = 1} want && /^```/ { if (block) exit; block = 1; next } block' "$root/README.md"
+}
+readme_block '^## Installing the package$' >"$work/readme-block"
 [[ "$(head -n1 "$work/readme-block")" == scripts/package ]] ||
   fail "the README's package commands do not start with scripts/package: $(cat "$work/readme-block")"
 tail -n +2 "$work/readme-block" | sed "s|_amd64\.deb|_$(dpkg --print-architecture).deb|" >"$work/readme.sh"
@@ -208,8 +212,8 @@ if [[ $deb != "$root/build-package/packages/$(basename "$deb")" ]] ||
 fi
 # apt-get's question "Do you want to continue?" is answered yes, as by the
 # person at the terminal; it waits for a lock other apt runs hold.
-awk '/add them to `\/etc\/lighttpd\/lighttpd.conf`:$/ {want = 1}
-  want && /^```$/ { if (block) exit; block = 1; next } block' "$root/README.md" >"$work/readme-server-lines"
+# shellcheck disable=SC2016 # the backquotes are the README's
+readme_block 'add them to `/etc/lighttpd/lighttpd.conf`:$' >"$work/readme-server-lines"
 grep -qx 'server.tag = ""' "$work/readme-server-lines" ||
   fail "the README's whole-server lines hide no Server header: $(cat "$work/readme-server-lines")"
 printf 'APT::Get::Assume-Yes "true";\nDPkg::Lock::Timeout "300";\n' >"$work/apt.conf"
@@ -394,6 +398,27 @@ cmp text web.opened.here || fail "scrivlet-open gives another text for the messa
 # The installed snippet guards the program as the deploy configuration does.
 [[ "$(curl -sS -o /dev/null -w '%{http_code}' -X PUT --data-urlencode "data@text" "$base/cgi-bin/scrivlet")" == 405 ]] ||
   fail "a PUT to the program is not refused with 405"
+
+# The README's page with a fixed recipient: the installed write-page fills
+# in a copy of the page folder and the snippet is pointed at it (a folder of
+# the test's own in place of /var/www/scrivlet, the test server's reload in
+# place of the service's).
+readme_block '^For a page with a fixed recipient' >fixed.block
+grep -qx 'service lighttpd force-reload' fixed.block || fail "the README's fixed page takes no force-reload: $(cat fixed.block)"
+grep -vx 'service lighttpd force-reload' fixed.block |
+  sed -e "s|/var/www/scrivlet|$work/fixed-www|g" -e 's|org\.key|alice.key|g' >fixed.sh
+bash -eu fixed.sh >fixed.out 2>&1 || fail "the README's fixed page: $(cat fixed.out)"
+grep -qF "value=\"$(head -n1 alice.key)\"" "$work/fixed-www/index.html" ||
+  fail "the written page does not fix the key"
+reload
+for _ in $(seq 50); do
+  if curl -sS -o fixed.served -D fixed.head "$base/scrivlet/" 2>/dev/null && cmp -s fixed.served "$work/fixed-www/index.html"; then
+    break
+  fi
+  sleep 0.2
+done
+cmp -s fixed.served "$work/fixed-www/index.html" || fail "/scrivlet/ does not serve the page with the fixed key"
+grep -qi "^Content-Security-Policy: default-src 'self'" fixed.head || fail "the fixed page comes without the snippet's headers"
 
 # --- kept, removed, purged -------------------------------------------------
 
