@@ -21,9 +21,9 @@ file(READ deploy/lighttpd-scrivlet.conf snippet)
 string(REPLACE "@PROGRAM@" "${CMAKE_INSTALL_FULL_BINDIR}/scrivlet" snippet "${snippet}")
 string(REPLACE "@CGI_RUNNER@" "${CMAKE_INSTALL_FULL_LIBEXECDIR}/scrivlet/cgi-runner" snippet "${snippet}")
 string(REPLACE "@WWW@" "${CMAKE_INSTALL_FULL_DATADIR}/scrivlet/www" snippet "${snippet}")
-# Debian's lighttpd keeps its logs there, writable by www-data, and rotates
-# every *.log in it.
-string(REPLACE "@CGI_LOG@" "${CMAKE_INSTALL_FULL_LOCALSTATEDIR}/log/lighttpd/cgi-stderr.log" snippet "${snippet}")
+# Debian's lighttpd keeps its logs in /var/log/lighttpd whatever the prefix,
+# writable by www-data, and rotates every *.log in it.
+string(REPLACE "@CGI_LOG@" "/var/log/lighttpd/cgi-stderr.log" snippet "${snippet}")
 file(GENERATE OUTPUT ${SCRIVLET_LIGHTTPD_SNIPPET} CONTENT "${snippet}")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS deploy/lighttpd-scrivlet.conf)
 install(FILES ${SCRIVLET_LIGHTTPD_SNIPPET} DESTINATION ${SCRIVLET_LIGHTTPD_SNIPPET_DIR})
