@@ -99,17 +99,22 @@ for _ in $(seq 100); do [[ -e $work/watching ]] || sleep 0.05; done
 
 /usr/bin/python3 "$here/slow_request.py" upload "${BASE_URL##*:}" /cgi-bin/scrivlet "$work/big.form" 3 "$work/slow.answer"
 [[ "$(tail -n1 "$work/slow.answer")" == __OK__ ]] || fail "the large form sent slowly was not answered"
+# At full speed over HTTP/1.1 and over HTTP/2 (Debian enables h2c), whose
+# bodies arrive by another path.
 for post in $(seq 10); do
-  fetch "fast$post" --data-binary "@$work/big.form" "$BASE_URL/cgi-bin/scrivlet"
+  protocol=--http1.1
+  if ((post > 5)); then protocol=--http2-prior-knowledge; fi
+  fetch "fast$post" "$protocol" --data-binary "@$work/big.form" "$BASE_URL/cgi-bin/scrivlet"
   [[ "$(status_of "fast$post")" == 200 && "$(tail -n1 "$work/fast$post.body")" == __OK__ ]] ||
-    fail "the large form sent at full speed, post $post: status $(status_of "fast$post")"
+    fail "the large form sent at full speed ($protocol), post $post: status $(status_of "fast$post")"
 done
+grep -q '^HTTP/2 200' "$work/fast10.head" || fail "the HTTP/2 posts were answered over $(head -n1 "$work/fast10.head")"
 
 kill "$watcher"
 wait "$watcher" || fail "the upload folder watch failed"
 watcher=""
 summary="$(tail -n1 "$work/watched")"
-echo "upload folder on disk, 1 slow and 10 fast posts of 960 KB: $summary"
+echo "upload folder on disk, 1 slow and 10 fast posts (5 over HTTP/2) of 960 KB: $summary"
 [[ $summary == "files 0, with the text 0, largest 0, unread 0" ]] ||
   fail "files in the upload folder on disk: $(cat "$work/watched")"
 

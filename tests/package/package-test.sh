@@ -242,8 +242,9 @@ before="$(stat -c %s "$cgi_log")"
 [[ "$(tail -c +$((before + 1)) "$cgi_log")" == "/usr/bin/scrivlet: 'key' parameter does not seem to contain a public key" ]] ||
   fail "the detail line is not in $cgi_log: '$(tail -c +$((before + 1)) "$cgi_log")'"
 
-# Forms of 960 KB, once slowly and five times at full speed: no byte of
-# them in Debian's upload folder on disk, and the message opens to the text.
+# Forms of 960 KB, once slowly and five times at full speed (two of them over
+# HTTP/2, which Debian enables): no byte of them in Debian's upload folder on
+# disk, and the message opens to the text.
 cd "$work/readme"
 scrivlet-keygen -b 2048 -i readme readme.pem >readme.key
 marker="plaintext-$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')"
@@ -255,15 +256,15 @@ for _ in $(seq 100); do [[ -e watching ]] || sleep 0.05; done
 [[ -e watching ]] || fail "the upload folder watch did not start"
 /usr/bin/python3 "$root/tests/deploy/slow_request.py" upload 80 /cgi-bin/scrivlet form 3 slow.answer
 [[ "$(tail -n1 slow.answer)" == __OK__ ]] || fail "the form sent slowly is not answered"
-for post in 1 2 3 4 5; do
-  curl -sS -o fast.answer --data-binary @form "$base/cgi-bin/scrivlet"
-  [[ "$(tail -n1 fast.answer)" == __OK__ ]] || fail "the form sent at full speed, post $post, is not answered"
+for protocol in --http1.1 --http1.1 --http1.1 --http2-prior-knowledge --http2-prior-knowledge; do
+  curl -sS "$protocol" -o fast.answer --data-binary @form "$base/cgi-bin/scrivlet"
+  [[ "$(tail -n1 fast.answer)" == __OK__ ]] || fail "the form sent at full speed ($protocol) is not answered"
 done
 head -n -1 fast.answer | "$open_message" readme.pem | cmp - text || fail "the message does not open to the text"
 kill "$watcher"
 wait "$watcher" || fail "the upload folder watch failed"
 watcher=""
-echo "Debian's upload folder, 1 slow and 5 fast posts of 960 KB: $(tail -n1 watched)"
+echo "Debian's upload folder, 1 slow and 5 fast posts (2 over HTTP/2) of 960 KB: $(tail -n1 watched)"
 [[ "$(tail -n1 watched)" == "files 0, with the text 0, largest 0, unread 0" ]] ||
   fail "files in /var/cache/lighttpd/uploads: $(cat watched)"
 
