@@ -10,6 +10,8 @@ set(SCRIVLET_LIGHTTPD_SNIPPET ${PROJECT_BINARY_DIR}/packaging/50-scrivlet.conf)
 set(SCRIVLET_LIGHTTPD_SNIPPET_DIR ${CMAKE_INSTALL_FULL_SYSCONFDIR}/lighttpd/conf-available)
 
 install(DIRECTORY deploy/www/ DESTINATION ${SCRIVLET_WWW_DIR})
+# write-page finds the page it fills in as www/ beside itself.
+install(PROGRAMS deploy/write-page DESTINATION ${CMAKE_INSTALL_DATADIR}/scrivlet)
 install(PROGRAMS deploy/cgi-runner DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/scrivlet)
 install(FILES README.md SECURITY.md packaging/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
@@ -19,6 +21,9 @@ file(READ deploy/lighttpd-scrivlet.conf snippet)
 string(REPLACE "@PROGRAM@" "${CMAKE_INSTALL_FULL_BINDIR}/scrivlet" snippet "${snippet}")
 string(REPLACE "@CGI_RUNNER@" "${CMAKE_INSTALL_FULL_LIBEXECDIR}/scrivlet/cgi-runner" snippet "${snippet}")
 string(REPLACE "@WWW@" "${CMAKE_INSTALL_FULL_DATADIR}/scrivlet/www" snippet "${snippet}")
+# Debian's lighttpd keeps its logs in /var/log/lighttpd whatever the prefix,
+# writable by www-data, and rotates every *.log in it.
+string(REPLACE "@CGI_LOG@" "/var/log/lighttpd/cgi-stderr.log" snippet "${snippet}")
 file(GENERATE OUTPUT ${SCRIVLET_LIGHTTPD_SNIPPET} CONTENT "${snippet}")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS deploy/lighttpd-scrivlet.conf)
 install(FILES ${SCRIVLET_LIGHTTPD_SNIPPET} DESTINATION ${SCRIVLET_LIGHTTPD_SNIPPET_DIR})
@@ -39,6 +44,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "encrypt texts for the holder of an RSA pr
 set(CPACK_PACKAGE_DESCRIPTION_FILE ${PROJECT_SOURCE_DIR}/packaging/debian/description)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS lighttpd)
+# write-page works the key's details out with OpenSSL's command line.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS openssl)
 
 # Absolute destinations (the snippet in /etc) land in the package, not on
 # the machine that makes it.

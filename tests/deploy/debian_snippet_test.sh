@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# deploy/lighttpd-scrivlet.conf on its own, in a server set up like Debian's
-# lighttpd (its modules, its upload folder on disk, Debian's 10-cgi.conf
+# deploy/lighttpd-scrivlet.conf on its own in Debian's own lighttpd.conf
+# (its modules, HTTP/2, its upload folder on disk, Debian's 10-cgi.conf
 # enabled, another site at /): the page at /scrivlet/, the program at
-# /cgi-bin/scrivlet with its guards, and the rest of the server untouched.
+# /cgi-bin/scrivlet with its guards, its detail lines in the snippet's log,
+# no byte of a form in the upload folder on disk whether it comes slowly or
+# at full speed, and the rest of the server untouched.
 #   debian_snippet_test.sh PROGRAM KEYS_DIR
 set -euo pipefail
 if ((EUID != 0)); then
@@ -14,42 +16,29 @@ program="$(realpath "$1")"
 keys="$2"
 # shellcheck source=../web/lighttpd.sh
 source "$here/../web/lighttpd.sh"
+# shellcheck source=debian_lighttpd.sh
+source "$here/debian_lighttpd.sh"
 www="$web_tests_root/deploy/www"
 
 work="$(mktemp -d)"
 chmod 711 "$work"
-mkdir -p "$work/html" "$work/uploads" "$work/server"
-echo "<p>Another site</p>" >"$work/html/index.html"
-chmod a+r "$work/html/index.html"
-chown www-data:www-data "$work/uploads" "$work/server"
-trap 'stop_lighttpd; rm -rf "$work"' EXIT
+server="$work/server"
+make_debian_lighttpd_dirs "$server"
+echo "<p>Another site</p>" >"$server/html/index.html"
+chmod a+r "$server/html/index.html"
+watcher=""
+trap 'if [[ -n $watcher ]]; then kill "$watcher" 2>/dev/null || true; fi; stop_lighttpd; rm -rf "$work"' EXIT
 trap 'exit 1' INT TERM
 
 # What a package does with the file: fill in its fields.
 sed -e "s|@PROGRAM@|$program|g" -e "s|@WWW@|$www|g" -e "s|@CGI_RUNNER@|$web_tests_root/deploy/cgi-runner|g" \
+  -e "s|@CGI_LOG@|$server/log/cgi-stderr.log|g" \
   "$web_tests_root/deploy/lighttpd-scrivlet.conf" >"$work/50-scrivlet.conf"
 
-write_debian_conf() {
-  cat <<EOF
-server.modules = ("mod_indexfile", "mod_access", "mod_alias", "mod_redirect")
-server.document-root = "$work/html"
-server.upload-dirs = ("$work/uploads")
-server.errorlog = "$work/server/error.log"
-server.pid-file = "$work/server/lighttpd.pid"
-server.username = "www-data"
-server.groupname = "www-data"
-server.bind = "127.0.0.1"
-server.port = $1
-index-file.names = ("index.php", "index.html")
-url.access-deny = ("~", ".inc")
-static-file.exclude-extensions = (".php", ".pl", ".fcgi")
-include_shell "/usr/share/lighttpd/create-mime.conf.pl"
-include "/etc/lighttpd/conf-available/10-cgi.conf"
-include "$work/50-scrivlet.conf"
-server.modules += ("mod_dirlisting", "mod_staticfile")
-EOF
+write_conf() {
+  write_debian_lighttpd_conf "$1" "$server" /etc/lighttpd/conf-available/10-cgi.conf "$work/50-scrivlet.conf"
 }
-start_lighttpd_with write_debian_conf "$work/server"
+start_lighttpd_with write_conf "$server"
 
 failures=0
 fail() {
@@ -86,22 +75,48 @@ fetch put -X PUT --data-binary "@$work/good.form" "$BASE_URL/cgi-bin/scrivlet"
 fetch below "$BASE_URL/cgi-bin/scrivlet/x"
 [[ "$(status_of below)" == 404 ]] || fail "/cgi-bin/scrivlet/x: status $(status_of below), not 404"
 
-# The server keeps other bodies in its upload folder on disk; a form for
-# Scrivlet never lands there.
+# The program's detail lines land in the snippet's log, not on the page.
+printf 'key=Key%%3Aalice%%3Axyz&data=secret' >"$work/badkey.form"
+fetch badkey --data-binary "@$work/badkey.form" "$BASE_URL/cgi-bin/scrivlet"
+[[ "$(cat "$work/badkey.body")" == "The public key appears to be in an invalid format." ]] ||
+  fail "a bad key: the page reads '$(cat "$work/badkey.body")'"
+grep -qxF "$program: 'key' parameter does not seem to contain a public key" "$server/log/cgi-stderr.log" ||
+  fail "a bad key: the program's detail line is not in $server/log/cgi-stderr.log"
+
+# Debian's server keeps request bodies in its upload folder on disk; no
+# byte of a form for Scrivlet lands there, sent slowly (the program reads
+# as it arrives) or at full speed (the program falls behind). Every file
+# created there is caught, however briefly it lives.
 marker="plaintext-$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')"
 {
   printf 'key=Key%%3Aalice%%3A%s&data=' "$(tr -d '\r\n' <"$keys/rsa1024.hex")"
-  head -c 900000 < <(yes "$marker")
+  head -c 960000 < <(yes "$marker")
 } >"$work/big.form"
-/usr/bin/python3 "$here/slow_request.py" upload "${BASE_URL##*:}" /cgi-bin/scrivlet "$work/big.form" 3 "$work/big.answer" &
-client=$!
-while kill -0 "$client" 2>/dev/null; do
-  ! grep -rqF "$marker" "$work/uploads" || fail "the form is in the upload folder while it arrives"
-  sleep 0.2
-done
-wait "$client"
-! grep -rqF "$marker" "$work/uploads" || fail "the form is in the upload folder after the upload"
-[[ "$(tail -n1 "$work/big.answer")" == __OK__ ]] || fail "the large form was not answered"
+/usr/bin/python3 "$here/upload_watch.py" "$marker" "$work/watching" "$server/uploads" >"$work/watched" &
+watcher=$!
+for _ in $(seq 100); do [[ -e $work/watching ]] || sleep 0.05; done
+[[ -e $work/watching ]] || fail "the upload folder watch did not start"
 
-echo "Debian-style server with the snippet: $failures failures"
+/usr/bin/python3 "$here/slow_request.py" upload "${BASE_URL##*:}" /cgi-bin/scrivlet "$work/big.form" 3 "$work/slow.answer"
+[[ "$(tail -n1 "$work/slow.answer")" == __OK__ ]] || fail "the large form sent slowly was not answered"
+# At full speed over HTTP/1.1 and over HTTP/2 (Debian enables h2c), whose
+# bodies arrive by another path.
+for post in $(seq 10); do
+  protocol=--http1.1
+  if ((post > 5)); then protocol=--http2-prior-knowledge; fi
+  fetch "fast$post" "$protocol" --data-binary "@$work/big.form" "$BASE_URL/cgi-bin/scrivlet"
+  [[ "$(status_of "fast$post")" == 200 && "$(tail -n1 "$work/fast$post.body")" == __OK__ ]] ||
+    fail "the large form sent at full speed ($protocol), post $post: status $(status_of "fast$post")"
+done
+grep -q '^HTTP/2 200' "$work/fast10.head" || fail "the HTTP/2 posts were answered over $(head -n1 "$work/fast10.head")"
+
+kill "$watcher"
+wait "$watcher" || fail "the upload folder watch failed"
+watcher=""
+summary="$(tail -n1 "$work/watched")"
+echo "upload folder on disk, 1 slow and 10 fast posts (5 over HTTP/2) of 960 KB: $summary"
+[[ $summary == "files 0, with the text 0, largest 0, unread 0" ]] ||
+  fail "files in the upload folder on disk: $(cat "$work/watched")"
+
+echo "Debian's server with the snippet: $failures failures"
 ((failures == 0))

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # A large form uploaded slowly through the shipped lighttpd configuration:
 # the text never lands in a file, and the program that receives it runs as
-# www-data, not as root, while the form is still arriving.
+# www-data, not as root, while the form is still arriving. Sent at full
+# speed, what the program has not read yet may wait in the upload folder,
+# which is in memory: never in a folder on disk.
 #   upload_test.sh PROGRAM OPEN_MESSAGE KEYS_DIR
 set -euo pipefail
 program="$(realpath "$1")"
@@ -13,7 +15,9 @@ here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/../web/lighttpd.sh"
 serve_in_temp_dir "$program"
 
+watcher=""
 fail() {
+  if [[ -n $watcher ]]; then kill "$watcher" 2>/dev/null || true; fi
   echo "FAIL: $*" >&2
   cat "$LIGHTTPD_LOG" >&2 || true
   exit 1
@@ -21,7 +25,8 @@ fail() {
 
 # Where lighttpd may keep request bodies: the configured upload folders, and
 # the folders it falls back to.
-mapfile -t upload_dirs < <(sed -n 's/^server.upload-dirs = (\(.*\))$/\1/p' "$LIGHTTPD_CONF" | tr -d '" ' | tr ',' '\n')
+mapfile -t upload_dirs < <(sed -n 's/^server.upload-dirs :\?= (\(.*\))$/\1/p' "$LIGHTTPD_CONF" | tr -d '" ' | tr ',' '\n')
+[[ "${upload_dirs[*]}" == /dev/shm ]] || fail "the upload folder is '${upload_dirs[*]}', not /dev/shm"
 ((${#upload_dirs[@]})) || fail "no server.upload-dirs in the configuration"
 upload_dirs+=(/var/tmp /tmp)
 
@@ -94,4 +99,18 @@ status="$(curl -sS -o /dev/null -w '%{http_code}' -H 'Transfer-Encoding: chunked
 found="$(files_with_text)"
 [[ -z $found ]] || fail "after the chunked form, the text is in: $found"
 
-echo "900 KiB over 6 s: no file held the text; the program ran as $( ((EUID == 0)) && echo www-data || echo the test user) while it arrived; chunked form refused"
+# At full speed: lighttpd's fallback folders on disk never see the text.
+/usr/bin/python3 "$here/upload_watch.py" "$marker" "$work/watching" /var/tmp /tmp >"$work/watched" &
+watcher=$!
+for _ in $(seq 100); do [[ -e $work/watching ]] || sleep 0.05; done
+[[ -e $work/watching ]] || fail "the upload folder watch did not start"
+for post in 1 2 3 4 5; do
+  status="$(curl -sS -o "$work/fast.answer" -w '%{http_code}' --data-binary "@$work/form" "$BASE_URL/cgi-bin/scrivlet")"
+  [[ $status == 200 && "$(tail -n1 "$work/fast.answer")" == __OK__ ]] || fail "a form at full speed, post $post: $status"
+done
+kill "$watcher"
+wait "$watcher" || fail "the upload folder watch failed"
+watcher=""
+grep -q '^files [0-9]*, with the text 0, ' "$work/watched" || fail "the text is on disk: $(cat "$work/watched")"
+
+echo "900 KiB over 6 s: no file held the text; the program ran as $( ((EUID == 0)) && echo www-data || echo the test user) while it arrived; chunked form refused; 5 posts at full speed left no text in /tmp or /var/tmp"

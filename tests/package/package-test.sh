@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
 # The Debian package, made, checked, installed, used and purged on this
-# machine: its fields and file list, lintian's verdict, the three programs
-# from the PATH, the form served by a lighttpd of the test's own through the
-# installed snippet, and a purge that leaves nothing behind.
+# machine: its fields and file list, lintian's verdict, the README's
+# commands as written (Debian's own lighttpd service, started in a network
+# namespace of its own so that its port 80 meets no other server), no form
+# byte in Debian's upload folder on disk, the three programs from the PATH,
+# write-page from its installed place, the form served by a lighttpd of the
+# test's own through the installed snippet, and a purge that leaves nothing
+# behind.
 #   tests/package/package-test.sh OPEN_MESSAGE
 # Needs root. Whatever happens, the package is purged, the snippet switched
-# off and the server stopped on exit.
+# off and the servers stopped on exit.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 open_message="$(realpath "$1")"
 enabled_link=/etc/lighttpd/conf-enabled/50-scrivlet.conf
 snippet=/etc/lighttpd/conf-available/50-scrivlet.conf
+cgi_log=/var/log/lighttpd/cgi-stderr.log
+debian_pid_file=/run/lighttpd.pid
 programs=(scrivlet scrivlet-keygen scrivlet-open)
 export DEBIAN_FRONTEND=noninteractive
 
@@ -24,6 +30,11 @@ if dpkg-query -W -f='${Status}' scrivlet 2>/dev/null | grep -qv '^unknown ok not
   fail "scrivlet is already installed here; this test would remove it"
 fi
 [[ ! -e $enabled_link && ! -L $enabled_link ]] || fail "$enabled_link is there already"
+if [[ -s $debian_pid_file ]] && kill -0 "$(cat "$debian_pid_file")" 2>/dev/null; then
+  fail "Debian's lighttpd service runs here; this test would restart it"
+fi
+cgi_log_was_there=0
+if [[ -e $cgi_log ]]; then cgi_log_was_there=1; fi
 
 work="$(mktemp -d)"
 lighttpd_pid=""
@@ -36,6 +47,11 @@ stop_lighttpd() {
 }
 clean_up() {
   stop_lighttpd
+  # Debian's service, if the README's commands left it running.
+  if [[ -s $debian_pid_file ]]; then
+    kill "$(cat "$debian_pid_file")" 2>/dev/null || true
+  fi
+  if ((!cgi_log_was_there)); then rm -f "$cgi_log"; fi
   if dpkg-query -W scrivlet >/dev/null 2>&1; then
     apt-get purge -y -q scrivlet >/dev/null 2>&1 || dpkg --purge scrivlet >/dev/null 2>&1 || true
   fi
@@ -70,6 +86,7 @@ expect_field Version 1.6-1
 version="$(field Version)"
 expect_field Architecture "$(dpkg --print-architecture)"
 expect_field Suggests lighttpd
+expect_field Recommends openssl
 [[ "$(field Maintainer)" =~ ^[^\<]+\ \<[^@\>]+@[^@\>]+\>$ ]] || fail "maintainer '$(field Maintainer)'"
 description="$(field Description)"
 [[ "$(head -n1 <<<"$description")" == "encrypt texts for the holder of an RSA private key" ]] ||
@@ -100,10 +117,11 @@ done
 dpkg-deb --ctrl-tarfile "$deb" | tar -x -C "$work" ./conffiles ./prerm ./postrm
 [[ "$(cat "$work/conffiles")" == "$snippet" ]] || fail "conffiles: $(cat "$work/conffiles")"
 
-# Every file, its owner and mode: programs and the runner executable, all
-# else read-only.
+# Every file, its owner and mode: programs, the runner and write-page
+# executable, all else read-only.
 {
-  printf '%s\n' "${snippet#/}" usr/libexec/scrivlet/cgi-runner usr/share/lintian/overrides/scrivlet
+  printf '%s\n' "${snippet#/}" usr/libexec/scrivlet/cgi-runner usr/share/lintian/overrides/scrivlet \
+    usr/share/scrivlet/write-page
   for program in "${programs[@]}"; do
     printf '%s\n' "usr/bin/$program" "usr/share/man/man1/$program.1.gz"
   done
@@ -115,10 +133,11 @@ dpkg-deb --ctrl-tarfile "$deb" | tar -x -C "$work" ./conffiles ./prerm ./postrm
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {sub(/^\.\//, "", $6); print $6}' | sort >"$work/files"
 diff -u "$work/files.expected" "$work/files" || fail "the package's files differ from the list above"
 dpkg-deb -c "$deb" | awk '
+  function executable(path) { return path ~ /^\.\/usr\/(bin|libexec)\// || path == "./usr/share/scrivlet/write-page" }
   $2 != "root/root" { print "owner " $2 ": " $6 }
   $1 ~ /^d/ && $1 != "drwxr-xr-x" { print "mode " $1 ": " $6 }
-  $1 ~ /^-/ && $6 ~ /^\.\/usr\/(bin|libexec)\// && $1 != "-rwxr-xr-x" { print "mode " $1 ": " $6 }
-  $1 ~ /^-/ && $6 !~ /^\.\/usr\/(bin|libexec)\// && $1 != "-rw-r--r--" { print "mode " $1 ": " $6 }
+  $1 ~ /^-/ && executable($6) && $1 != "-rwxr-xr-x" { print "mode " $1 ": " $6 }
+  $1 ~ /^-/ && !executable($6) && $1 != "-rw-r--r--" { print "mode " $1 ": " $6 }
 ' >"$work/bad-modes"
 [[ ! -s $work/bad-modes ]] || fail "$(cat "$work/bad-modes")"
 
@@ -126,9 +145,10 @@ dpkg-deb -c "$deb" | awk '
 # installed paths, the pages are compressed copies, the runner and the form
 # page are copied.
 sed -e 's|@PROGRAM@|/usr/bin/scrivlet|g' -e 's|@WWW@|/usr/share/scrivlet/www|g' \
-  -e 's|@CGI_RUNNER@|/usr/libexec/scrivlet/cgi-runner|g' \
+  -e 's|@CGI_RUNNER@|/usr/libexec/scrivlet/cgi-runner|g' -e "s|@CGI_LOG@|$cgi_log|g" \
   "$root/deploy/lighttpd-scrivlet.conf" | cmp - "$work/tree$snippet" || fail "the snippet differs"
 cmp "$root/deploy/cgi-runner" "$work/tree/usr/libexec/scrivlet/cgi-runner" || fail "the runner differs"
+cmp "$root/deploy/write-page" "$work/tree/usr/share/scrivlet/write-page" || fail "write-page differs"
 for program in "${programs[@]}"; do
   zcat "$work/tree/usr/share/man/man1/$program.1.gz" | cmp - "$root/man/$program.1" ||
     fail "manual page $program.1 differs"
@@ -168,6 +188,104 @@ excluded_by_dpkg() {
   done
   [[ $verdict == path-exclude ]]
 }
+
+# --- the README's commands, as written ------------------------------------
+
+# The block under "Installing the package" after scripts/package (run above),
+# on this machine's architecture. They run in a network namespace of their
+# own: Debian's lighttpd service binds port 80 there and meets no other
+# server; the test's checks run in it too. Then the lines the README says to
+# add to Debian's lighttpd.conf are added to a copy of it, mounted over it in
+# a mount namespace of the test's own, and taken by a force-reload.
+# readme_block REGEX: the first fenced block of the README after a line
+# matching REGEX.
+readme_block() {
+  awk -v after="$1" '$0 ~ after {want = 1} want && /^```/ { if (block) exit; block = 1; next } block' "$root/README.md"
+}
+readme_block '^## Installing the package$' >"$work/readme-block"
+[[ "$(head -n1 "$work/readme-block")" == scripts/package ]] ||
+  fail "the README's package commands do not start with scripts/package: $(cat "$work/readme-block")"
+tail -n +2 "$work/readme-block" | sed "s|_amd64\.deb|_$(dpkg --print-architecture).deb|" >"$work/readme.sh"
+if [[ $deb != "$root/build-package/packages/$(basename "$deb")" ]] ||
+  ! grep -qF "./build-package/packages/$(basename "$deb")" "$work/readme.sh"; then
+  fail "the README installs another package than $deb: $(cat "$work/readme.sh")"
+fi
+# apt-get's question "Do you want to continue?" is answered yes, as by the
+# person at the terminal; it waits for a lock other apt runs hold.
+# shellcheck disable=SC2016 # the backquotes are the README's
+readme_block 'add them to `/etc/lighttpd/lighttpd.conf`:$' >"$work/readme-server-lines"
+grep -qx 'server.tag = ""' "$work/readme-server-lines" ||
+  fail "the README's whole-server lines hide no Server header: $(cat "$work/readme-server-lines")"
+printf 'APT::Get::Assume-Yes "true";\nDPkg::Lock::Timeout "300";\n' >"$work/apt.conf"
+mkdir -m 755 "$work/readme"
+cat >"$work/readme/checks.sh" <<'CHECKS'
+# Runs in the namespace: the README's commands, then the form through
+# Debian's lighttpd on port 80, with every file its upload folder gets caught.
+set -euo pipefail
+root="$1" work="$2" open_message="$3" cgi_log="$4"
+fail() {
+  echo "FAIL (the README's commands): $*" >&2
+  exit 1
+}
+trap 'if [[ -n ${watcher:-} ]]; then kill "$watcher" 2>/dev/null || true; fi; service lighttpd stop >/dev/null 2>&1 || true' EXIT
+ip link set lo up
+(cd "$root" && APT_CONFIG="$work/apt.conf" bash -eux "$work/readme.sh") >"$work/readme/out" 2>&1 ||
+  fail "$(cat "$work/readme/out")"
+base=http://127.0.0.1
+curl -sS "$base/scrivlet/" | cmp - /usr/share/scrivlet/www/index.html || fail "/scrivlet/ is not the form page"
+
+# The program's detail line lands in the snippet's log.
+touch "$cgi_log"
+before="$(stat -c %s "$cgi_log")"
+[[ "$(curl -sS --data 'key=Key%3Ax%3Axyz&data=secret' "$base/cgi-bin/scrivlet")" == \
+  "The public key appears to be in an invalid format." ]] || fail "a bad key is not answered with its report line"
+[[ "$(tail -c +$((before + 1)) "$cgi_log")" == "/usr/bin/scrivlet: 'key' parameter does not seem to contain a public key" ]] ||
+  fail "the detail line is not in $cgi_log: '$(tail -c +$((before + 1)) "$cgi_log")'"
+
+# Forms of 960 KB, once slowly and five times at full speed (two of them over
+# HTTP/2, which Debian enables): no byte of them in Debian's upload folder on
+# disk, and the message opens to the text.
+cd "$work/readme"
+scrivlet-keygen -b 2048 -i readme readme.pem >readme.key
+marker="plaintext-$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')"
+head -c 960000 < <(yes "$marker") >text
+{ printf 'key=%s&data=' "$(head -n1 readme.key | sed 's/:/%3A/g')"; cat text; } >form
+/usr/bin/python3 "$root/tests/deploy/upload_watch.py" "$marker" watching /var/cache/lighttpd/uploads >watched &
+watcher=$!
+for _ in $(seq 100); do [[ -e watching ]] || sleep 0.05; done
+[[ -e watching ]] || fail "the upload folder watch did not start"
+/usr/bin/python3 "$root/tests/deploy/slow_request.py" upload 80 /cgi-bin/scrivlet form 3 slow.answer
+[[ "$(tail -n1 slow.answer)" == __OK__ ]] || fail "the form sent slowly is not answered"
+for protocol in --http1.1 --http1.1 --http1.1 --http2-prior-knowledge --http2-prior-knowledge; do
+  curl -sS "$protocol" -o fast.answer --data-binary @form "$base/cgi-bin/scrivlet"
+  [[ "$(tail -n1 fast.answer)" == __OK__ ]] || fail "the form sent at full speed ($protocol) is not answered"
+done
+head -n -1 fast.answer | "$open_message" readme.pem | cmp - text || fail "the message does not open to the text"
+kill "$watcher"
+wait "$watcher" || fail "the upload folder watch failed"
+watcher=""
+echo "Debian's upload folder, 1 slow and 5 fast posts (2 over HTTP/2) of 960 KB: $(tail -n1 watched)"
+[[ "$(tail -n1 watched)" == "files 0, with the text 0, largest 0, unread 0" ]] ||
+  fail "files in /var/cache/lighttpd/uploads: $(cat watched)"
+
+# The README's whole-server lines: the Server header goes.
+curl -sS -o /dev/null -D head.stock "$base/scrivlet/"
+grep -qi '^Server: lighttpd' head.stock || fail "Debian's lighttpd sends no Server header to begin with"
+cat /etc/lighttpd/lighttpd.conf "$work/readme-server-lines" >lighttpd.conf
+mount --bind lighttpd.conf /etc/lighttpd/lighttpd.conf
+service lighttpd force-reload >reload.out 2>&1 || fail "force-reload with the README's lines: $(cat reload.out)"
+for _ in $(seq 50); do
+  if curl -sS -o /dev/null -D head.added "$base/scrivlet/" 2>/dev/null; then break; fi
+  sleep 0.2
+done
+grep -q '^HTTP/1.1 200' head.added || fail "with the README's lines: $(cat head.added)"
+! grep -qi '^Server:' head.added || fail "with the README's lines: $(grep -i '^Server:' head.added)"
+CHECKS
+unshare --net --mount bash "$work/readme/checks.sh" "$root" "$work" "$open_message" "$cgi_log" || exit 1
+! { [[ -s $debian_pid_file ]] && kill -0 "$(cat "$debian_pid_file")" 2>/dev/null; } ||
+  fail "Debian's lighttpd still runs after the README's checks"
+lighty-disable-mod scrivlet >/dev/null
+echo "the README's commands: installed, lighttpd started, the form served; no form byte on disk"
 
 apt_get install -y "$deb"
 while read -r path; do
@@ -281,6 +399,27 @@ cmp text web.opened.here || fail "scrivlet-open gives another text for the messa
 # The installed snippet guards the program as the deploy configuration does.
 [[ "$(curl -sS -o /dev/null -w '%{http_code}' -X PUT --data-urlencode "data@text" "$base/cgi-bin/scrivlet")" == 405 ]] ||
   fail "a PUT to the program is not refused with 405"
+
+# The README's page with a fixed recipient: the installed write-page fills
+# in a copy of the page folder and the snippet is pointed at it (a folder of
+# the test's own in place of /var/www/scrivlet, the test server's reload in
+# place of the service's).
+readme_block '^For a page with a fixed recipient' >fixed.block
+grep -qx 'service lighttpd force-reload' fixed.block || fail "the README's fixed page takes no force-reload: $(cat fixed.block)"
+grep -vx 'service lighttpd force-reload' fixed.block |
+  sed -e "s|/var/www/scrivlet|$work/fixed-www|g" -e 's|org\.key|alice.key|g' >fixed.sh
+bash -eu fixed.sh >fixed.out 2>&1 || fail "the README's fixed page: $(cat fixed.out)"
+grep -qF "value=\"$(head -n1 alice.key)\"" "$work/fixed-www/index.html" ||
+  fail "the written page does not fix the key"
+reload
+for _ in $(seq 50); do
+  if curl -sS -o fixed.served -D fixed.head "$base/scrivlet/" 2>/dev/null && cmp -s fixed.served "$work/fixed-www/index.html"; then
+    break
+  fi
+  sleep 0.2
+done
+cmp -s fixed.served "$work/fixed-www/index.html" || fail "/scrivlet/ does not serve the page with the fixed key"
+grep -qi "^Content-Security-Policy: default-src 'self'" fixed.head || fail "the fixed page comes without the snippet's headers"
 
 # --- kept, removed, purged -------------------------------------------------
 
