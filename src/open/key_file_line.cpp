@@ -1,5 +1,7 @@
 #include "open/key_file_line.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <fstream>
@@ -20,6 +22,10 @@ bool IsKeyHex(const std::string& text) {
 }  // namespace
 
 bool HoldsKeyFileLine(const STLString& fileName) {
+    // A pipe (a key handed over as "<(command)") can be read only once, and
+    // that read belongs to the private key reader.
+    struct stat status;
+    if (stat(fileName.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
     std::ifstream file(fileName, std::ios::in | std::ios::binary);
     if (!file.is_open()) return false;
     std::string line(static_cast<size_t>(kLineBufferSize), '\0');

@@ -6,6 +6,7 @@
 
 #include "common/stl_string.h"
 
-// True when the file opens and its first line reads as a key line: "Key:",
-// an ID, ":" and hex, or hex alone, at least 10 hexadecimal digits.
+// True when the file is a regular file and its first line reads as a key
+// line: "Key:", an ID, ":" and hex, or hex alone, at least 10 hexadecimal
+// digits.
 bool HoldsKeyFileLine(const STLString& fileName);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "crypt/huge_pages.h"
 #include "format/first_message_end.h"
 #include "format/message_error.h"
 
@@ -44,6 +45,11 @@ STLString ReadMessageInput(int fd) {
         const size_t had = input.size();
         if (had > bound) ThrowTooLarge();
         want = std::min(std::max(want, kStepSize), bound + 1 - had);
+        // Doubling keeps the copies of a growing stream linear in its size.
+        if (had + want > input.capacity()) {
+            input.reserve(std::max(had + want, 2 * input.capacity()));
+            AdviseHugePages(input.data() + had, input.capacity() - had);
+        }
         input.resize(had + want);
         const ssize_t got = read(fd, &input[had], want);
         if (got < 0 && errno == EINTR) {
