@@ -15,6 +15,12 @@ namespace {
 
 const std::string kText = "the text that was sealed\n";
 
+// Built once by OpenSSL's command line, which takes a second or so.
+const std::string& SealedMessage() {
+    static const std::string message = OpenSslMessage("rsa2048", kText, "alice", 1800000000);
+    return message;
+}
+
 mode_t ModeOf(const std::string& path) {
     struct stat status;
     EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
@@ -46,7 +52,7 @@ class ExistingOutput : public ::testing::TestWithParam<Failure> {};
 // output keeps its bytes and its mode, and nothing else appears.
 TEST_P(ExistingOutput, KeepsItsBytesWhenTheMessageDoesNotOpen) {
     TempDir dir;
-    WriteFile(dir / "keep.msg", OpenSslMessage("rsa2048", kText, "alice", 1800000000));
+    WriteFile(dir / "keep.msg", SealedMessage());
     std::string damaged = ReadFile(dir / "keep.msg");
     size_t letter = damaged.find("**\n") + 3;
     while (!std::isalpha(static_cast<unsigned char>(damaged[letter]))) ++letter;
@@ -87,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Failures, ExistingOutput, ::testing::ValuesIn(kFailures
 
 TEST(NewOutput, IsPrivateWhateverTheUmask) {
     TempDir dir;
-    WriteFile(dir / "message", OpenSslMessage("rsa2048", kText, "alice", 1800000000));
+    WriteFile(dir / "message", SealedMessage());
     Shell("umask 022; scrivlet-open -k" + KeyPem("rsa2048") + " message text.txt", dir.path());
     EXPECT_EQ(ReadFile(dir / "text.txt"), kText);
     EXPECT_EQ(ModeOf(dir / "text.txt"), 0600u);
@@ -98,7 +104,7 @@ TEST(NewOutput, IsPrivateWhateverTheUmask) {
 // to the file that is replaced and stays a link.
 TEST(ReplacedOutput, KeepsItsModeAndALinkToIt) {
     TempDir dir;
-    WriteFile(dir / "message", OpenSslMessage("rsa2048", kText, "alice", 1800000000));
+    WriteFile(dir / "message", SealedMessage());
     WriteFile(dir / "shared.txt", "old\n");
     ASSERT_EQ(chmod((dir / "shared.txt").c_str(), 0644), 0);
     ASSERT_EQ(symlink("shared.txt", (dir / "link.txt").c_str()), 0);
@@ -113,7 +119,7 @@ TEST(ReplacedOutput, KeepsItsModeAndALinkToIt) {
 
 TEST(ReplacedOutput, ALinkThatLeadsNowhereIsRefused) {
     TempDir dir;
-    WriteFile(dir / "message", OpenSslMessage("rsa2048", kText, "alice", 1800000000));
+    WriteFile(dir / "message", SealedMessage());
     ASSERT_EQ(symlink("missing/file", (dir / "dangling").c_str()), 0);
     const ProcessResult opened = RunOpener({"-k" + KeyPem("rsa2048"), "message", "dangling"}, "", dir.path());
     EXPECT_EQ(opened.status, 1);
@@ -124,7 +130,7 @@ TEST(ReplacedOutput, ALinkThatLeadsNowhereIsRefused) {
 // Devices take the text in place: there is no file to replace.
 TEST(ReplacedOutput, ADeviceIsWrittenInPlace) {
     TempDir dir;
-    WriteFile(dir / "message", OpenSslMessage("rsa2048", kText, "alice", 1800000000));
+    WriteFile(dir / "message", SealedMessage());
     const ProcessResult opened =
         RunOpener({"-k" + KeyPem("rsa2048"), "message", "/dev/null"}, "", dir.path());
     EXPECT_EQ(opened.status, 0) << opened.err;
