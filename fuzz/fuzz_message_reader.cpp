@@ -1,7 +1,8 @@
 // Any bytes as a message for the test key rsa1024: the reader either opens it
 // or throws its one-line report, never anything else; the RSA work it does is
-// bounded by the key, and what follows a message's closing line never
-// changes what it opens to.
+// bounded by the key, what follows a message's closing line never changes
+// what it opens to, and neither does stopping where the opener stops reading.
+// Reports and key IDs made printable hold no control character.
 #include <cryptopp/osrng.h>
 
 #include <cstdint>
@@ -9,8 +10,10 @@
 #include <string>
 
 #include "common/globals.h"
-#include "fuzz_check.h"
+#include "format/first_message_end.h"
 #include "format/message_error.h"
+#include "format/printable_text.h"
+#include "fuzz_check.h"
 #include "open/message_reader.h"
 #include "open/private_key_file.h"
 
@@ -50,12 +53,34 @@ Outcome Open(std::string input) {
     return outcome;
 }
 
+// Neither C0 nor DEL, nor a C1 control in UTF-8 (0xC2 0x80 to 0xC2 0x9F).
+bool HoldsNoControlCharacter(const std::string& text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte == 0x7f) return false;
+        if (byte == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9f)
+            return false;
+    }
+    return true;
+}
+
+// What the opener holds when it stops reading at the end of the first message.
+std::string ReadAsTheOpenerDoes(const std::string& input) {
+    FirstMessageEnd end;
+    const size_t at = end.Scan(input.data(), input.size());
+    return at == FirstMessageEnd::kNotYet ? input : input.substr(0, at);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gProgramName = "fuzz_message_reader";
     const std::string input(reinterpret_cast<const char*>(data), size);
+    FUZZ_CHECK(HoldsNoControlCharacter(PrintableText(input)));
     const Outcome outcome = Open(input);
+    const Outcome stopped = Open(ReadAsTheOpenerDoes(input));
+    FUZZ_CHECK(stopped.opened == outcome.opened && stopped.text == outcome.text &&
+               stopped.keyId == outcome.keyId && stopped.writtenAt == outcome.writtenAt);
     if (!outcome.opened) {
         FUZZ_CHECK(!outcome.report.empty());
         FUZZ_CHECK(outcome.report.find('\n') == std::string::npos);

@@ -12,6 +12,10 @@ class RSAFunction;
 }
 
 const size_t kLargestModulusBits = 16384;
+// The smallest modulus a message can be written for: RSA-OAEP with SHA-1
+// takes 42 bytes beside the 16-byte message key, so the modulus needs 58
+// bytes, more than 456 bits.
+const size_t kSmallestModulusBits = 457;
 // Above this modulus length the public exponent is bounded as well.
 const size_t kLargestFreeExponentModulusBits = 3072;
 const size_t kLargestExponentBits = 64;

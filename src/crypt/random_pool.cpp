@@ -3,6 +3,8 @@
 #include <cryptopp/osrng.h>
 #include <cryptopp/secblock.h>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,10 +16,15 @@ namespace {
 
 const unsigned int kSeedSize = 32;
 const char kRandomDevice[] = "/dev/urandom";
+// The system's non-blocking random device is character device 1, 9 on Linux.
+const unsigned int kRandomDeviceMajor = 1;
+const unsigned int kRandomDeviceMinor = 9;
 
 class DeviceFile {
 public:
-    explicit DeviceFile(const char* path) : fd_(open(path, O_RDONLY)) {}
+    // Non-blocking, so that a pipe put in the device's place is refused
+    // instead of waited on; the random device itself never blocks.
+    explicit DeviceFile(const char* path) : fd_(open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
     ~DeviceFile() {
         if (fd_ >= 0) close(fd_);
     }
@@ -33,9 +40,24 @@ private:
 // end, so the seed is read here, with the library's exception and wording
 // for a failed open or read. An end of the device is a failed read; it has no
 // error number of its own, so it is reported as an I/O error.
+// Whatever else lies at the device's path (a file, /dev/zero mounted over
+// it) would give keys that others can know, so it is refused; the check is
+// made on the descriptor that is read, so nothing can change between them.
+void CheckIsRandomDevice(int fd) {
+    struct stat status;
+    if (fstat(fd, &status) != 0) throw CryptoPP::OS_RNG_Err(std::string("stat ") + kRandomDevice);
+    if (S_ISCHR(status.st_mode) && major(status.st_rdev) == kRandomDeviceMajor &&
+        minor(status.st_rdev) == kRandomDeviceMinor)
+        return;
+    throw CryptoPP::Exception(CryptoPP::Exception::OTHER_ERROR,
+                              std::string("OS_Rng: ") + kRandomDevice +
+                                  " is not the system's random device (character device 1, 9)");
+}
+
 void ReadSeed(CryptoPP::byte* seed, size_t size) {
     DeviceFile device(kRandomDevice);
     if (device.fd() < 0) throw CryptoPP::OS_RNG_Err(std::string("open ") + kRandomDevice);
+    CheckIsRandomDevice(device.fd());
     while (size > 0) {
         const ssize_t got = read(device.fd(), seed, size);
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;

@@ -7,7 +7,9 @@
 #include <memory>
 
 // Throws the library's OS_RNG_Err when the random device cannot be opened or
-// does not deliver the 32 seed bytes, an early end of the device included.
+// does not deliver the 32 seed bytes, an early end of the device included,
+// and the library's Exception when /dev/urandom is not the system's random
+// device (character device 1, 9).
 std::unique_ptr<CryptoPP::RandomPool> CreateRandomPool();
 
 // Mixes the calendar time, the process ID and the processor time used so far

@@ -1,6 +1,11 @@
 #include "format/message_lines.h"
 
 #include <cstring>
+#include <string>
+
+#include "format/message_error.h"
+#include "format/printable_text.h"
+#include "format/quote_prefix.h"
 
 namespace {
 
@@ -29,4 +34,11 @@ void MessageLines::Advance() {
     size_t length = stop - start_;
     while (length > 0 && IsTrailingSpace(data_[start_ + length - 1])) --length;
     length_ = length;
+    if (prefix_.empty()) return;
+    std::string_view rest;
+    if (!StripQuotePrefix(Line(), prefix_, rest))
+        ThrowDamaged(number_,
+                     "the line lacks the quote \"" + PrintableText(prefix_) + "\" the banner line has");
+    start_ = static_cast<size_t>(rest.data() - data_);
+    length_ = rest.size();
 }

@@ -6,6 +6,7 @@
 #include "format/message_error.h"
 #include "format/message_format.h"
 #include "format/message_lines.h"
+#include "format/quote_prefix.h"
 
 namespace {
 
@@ -26,11 +27,15 @@ void RequireLine(const MessageLines& lines) {
     if (lines.AtEnd()) ThrowTruncated(lines);
 }
 
+// The banner may stand behind a mail's quote prefix; every later line of the
+// message then carries the same one.
 void SkipToBanner(MessageLines& lines, size_t size) {
     if (size == 0) throw MessageError("not a Scrivlet message: the input is empty");
-    while (!lines.AtEnd() && lines.Line() != kBannerLine) lines.Advance();
+    std::string_view prefix;
+    while (!lines.AtEnd() && !FindBannerPrefix(lines.Line(), prefix)) lines.Advance();
     if (lines.AtEnd())
         throw MessageError(std::string("not a Scrivlet message: no line reads \"") + kBannerLine + "\"");
+    lines.QuoteWith(prefix);
     lines.Advance();
 }
 
@@ -123,6 +128,10 @@ MessageSections ReadMessageSections(char* data, size_t size) {
     sections.text = ReadBlock(lines, false, "text block");
     sections.fingerprint = ReadFingerprintLine(lines);
     sections.date = ReadBlock(lines, true, "date block");
-    ReadLine(lines, std::string_view(&kBlockMarker, 1), "the closing \"*\"");
+    // The closing line ends the message: what follows it is no part of it
+    // and need not carry the quote.
+    RequireLine(lines);
+    if (lines.Line() != std::string_view(&kBlockMarker, 1))
+        ThrowDamaged(lines.Number(), "expected the closing \"*\"");
     return sections;
 }

@@ -47,5 +47,12 @@ CommandLine ScanOptions(int argc, char** argv) {
         line.keyOptionSeen = true;
     }
     line.positional.assign(argv + next, argv + argc);
+    // A shell pattern that matched three files would otherwise replace the
+    // second with the first one's message. In CGI mode a web server may pass
+    // words of the query as arguments; they are not file names there.
+    if (line.keyOptionSeen && line.positional.size() > 2) {
+        std::cerr << "Too many arguments: give at most an input file and an output file" << std::endl;
+        Usage();
+    }
     return line;
 }

@@ -1,67 +1,84 @@
 #include "open/open_command.h"
 
-#include <cryptopp/files.h>
 #include <cryptopp/osrng.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <new>
 
 #include "common/globals.h"
-#include "crypt/text_reader.h"
+#include "crypt/key_limits.h"
 #include "format/message_error.h"
+#include "format/printable_text.h"
+#include "open/key_file_line.h"
+#include "open/message_input.h"
 #include "open/message_reader.h"
 #include "open/private_key_file.h"
 #include "open/written_date.h"
 #include "output/message_output.h"
 #include "output/opened_file.h"
+#include "output/replaced_file.h"
 #include "output/same_file.h"
 
 namespace {
 
+// Every report may carry a key ID from the message or a file name, so none
+// reaches the terminal with its control characters.
 void Report(const std::string& line) {
-    std::cerr << gProgramName << ": " << line << std::endl;
+    std::cerr << gProgramName << ": " << PrintableText(line) << std::endl;
 }
 
-void ReportOpenFailure(const char* what, const STLString& name, const char* reason) {
+void ReportFileFailure(const char* what, const STLString& name, const char* reason) {
     Report(std::string(what) + " '" + name + "': " + reason);
 }
 
-void ReportOpenFailure(const char* what, const STLString& name) {
-    ReportOpenFailure(what, name, std::strerror(errno));
+void ReportWriteFailure(int error) {
+    Report(std::string("failed to write the text: ") + std::strerror(error));
 }
 
 std::string Details(const MessageContents& contents) {
-    const std::string keyId = contents.keyId.empty() ? "" : " " + contents.keyId;
+    const std::string keyId = contents.keyId.empty() ? "" : " " + PrintableText(contents.keyId);
     return "Key ID:" + keyId + "\nWritten: " + FormatUtc(contents.writtenAt) + "\n";
 }
 
-bool WriteAll(std::ostream& output, const char* data, size_t size) {
-    errno = 0;
-    output.write(data, static_cast<std::streamsize>(size));
-    output.flush();
-    if (output.good()) return true;
-    Report(std::string("failed to write the text: ") + std::strerror(errno));
+bool ReadKey(const STLString& fileName, CryptoPP::RSA::PrivateKey& key) {
+    if (HoldsKeyFileLine(fileName)) {
+        Report("'" + fileName +
+               "' is a key file: it holds the public key that messages are written with; opening them needs "
+               "the private key file made with it");
+        return false;
+    }
+    if (!ReadPrivateKeyFile(fileName, key)) return false;
+    // The library's OAEP decoding reads out of bounds for a modulus too
+    // short to hold a message key, so such a key gets no RSA work at all.
+    const unsigned bits = key.GetModulus().BitCount();
+    if (bits >= kSmallestModulusBits) return true;
+    Report("the private key in '" + fileName + "' has " + std::to_string(bits) + " bits, fewer than " +
+           std::to_string(kSmallestModulusBits) + ", the smallest key a message can be written for");
     return false;
 }
 
-bool OpenAndWrite(const CryptoPP::RSA::PrivateKey& key, bool showDetails, std::istream& input,
-                  std::ostream& output) {
+// The input and what of it is written: the text, which lies inside the
+// input, or with -i the key ID and date.
+struct OpenedInput {
+    STLString message;
+    MessageContents contents;
+    std::string details;
+};
+
+// False, with a report on standard error, when the message does not open.
+bool OpenMessage(const CryptoPP::RSA::PrivateKey& key, bool showDetails, int input, OpenedInput& opened) {
     try {
-        errno = 0;
-        STLString message = ReadWholeStream(input, 0);
+        opened.message = ReadMessageInput(input);
         CryptoPP::AutoSeededRandomPool rng;
-        const MessageContents contents = OpenMessageInPlace(&message[0], message.size(), key, rng);
-        if (!showDetails) return WriteAll(output, contents.text, contents.textSize);
-        const std::string details = Details(contents);
-        return WriteAll(output, details.data(), details.size());
+        opened.contents = OpenMessageInPlace(&opened.message[0], opened.message.size(), key, rng);
+        if (showDetails) opened.details = Details(opened.contents);
+        return true;
     } catch (const MessageError& e) {
         Report(e.what());
-    } catch (const CryptoPP::FileStore::ReadErr&) {
-        Report(std::string("failed to read the message: ") + std::strerror(errno));
     } catch (const CryptoPP::Exception& e) {
         Report(e.what());
     } catch (const std::bad_alloc&) {
@@ -71,36 +88,52 @@ bool OpenAndWrite(const CryptoPP::RSA::PrivateKey& key, bool showDetails, std::i
 }
 
 // A failed write leaves no part of the text in a regular file.
-int OpenTo(const CryptoPP::RSA::PrivateKey& key, bool showDetails, std::istream& input, int fd) {
-    MessageOutput output(fd);
-    if (OpenAndWrite(key, showDetails, input, output.Stream())) return 0;
+int WriteToStandardOutput(const char* data, size_t size) {
+    MessageOutput output(STDOUT_FILENO);
+    errno = 0;
+    output.Stream().write(data, static_cast<std::streamsize>(size));
+    output.Stream().flush();
+    if (output.Stream().good()) return 0;
+    ReportWriteFailure(errno);
     output.CutBack();
     return 1;
+}
+
+int WriteToFile(const STLString& name, const char* data, size_t size) {
+    const ReplaceResult result = ReplaceFileWith(name, data, size);
+    if (result.stage == ReplaceResult::kDone) return 0;
+    if (result.stage == ReplaceResult::kWrite)
+        ReportWriteFailure(result.error);
+    else
+        ReportFileFailure("Failed to create file", name, std::strerror(result.error));
+    return 1;
+}
+
+int OpenFrom(const CryptoPP::RSA::PrivateKey& key, const OpenCommandLine& line, int input) {
+    OpenedInput opened;
+    if (!OpenMessage(key, line.showDetails, input, opened)) return 1;
+    const char* data = line.showDetails ? opened.details.data() : opened.contents.text;
+    const size_t size = line.showDetails ? opened.details.size() : opened.contents.textSize;
+    if (line.positional.size() < 2) return WriteToStandardOutput(data, size);
+    return WriteToFile(line.positional[1], data, size);
 }
 
 }  // namespace
 
 int RunOpenCommand(const OpenCommandLine& line) {
     CryptoPP::RSA::PrivateKey key;
-    if (!ReadPrivateKeyFile(line.keyFile, key)) return 1;
-    if (line.positional.empty()) return OpenTo(key, line.showDetails, std::cin, STDOUT_FILENO);
+    if (!ReadKey(line.keyFile, key)) return 1;
+    if (line.positional.empty()) return OpenFrom(key, line, STDIN_FILENO);
 
-    std::ifstream input(line.positional[0], std::ios::in | std::ios::binary);
-    if (!input.is_open()) {
-        ReportOpenFailure("Failed to open file", line.positional[0]);
+    const STLString& inputName = line.positional[0];
+    const OpenedFile input(open(inputName.c_str(), O_RDONLY | O_CLOEXEC));
+    if (input.fd() < 0) {
+        ReportFileFailure("Failed to open file", inputName, std::strerror(errno));
         return 1;
     }
-    if (line.positional.size() == 1) return OpenTo(key, line.showDetails, input, STDOUT_FILENO);
-
-    const STLString& outputName = line.positional[1];
-    if (NameSameRegularFile(line.positional[0], outputName)) {
-        ReportOpenFailure("Failed to create file", outputName, "input file is output file");
+    if (line.positional.size() == 2 && NameSameRegularFile(inputName, line.positional[1])) {
+        ReportFileFailure("Failed to create file", line.positional[1], "input file is output file");
         return 1;
     }
-    const OpenedFile output(CreateOutputFile(outputName));
-    if (output.fd() < 0) {
-        ReportOpenFailure("Failed to create file", outputName);
-        return 1;
-    }
-    return OpenTo(key, line.showDetails, input, output.fd());
+    return OpenFrom(key, line, input.fd());
 }

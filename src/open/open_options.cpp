@@ -1,6 +1,7 @@
 #include "open/open_options.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 #include "common/globals.h"
@@ -17,16 +18,32 @@ char OptionLetter(const char* argument) {
     OpenUsage();
 }
 
+void PrintUsage(std::ostream& out) {
+    out << "Usage: " << gProgramName << " -kPRIVATE_KEY_FILE [-i] [message [output]]" << std::endl
+        << "\t-k\tPRIVATE_KEY_FILE is the name of the file containing your private key" << std::endl
+        << "\t-i\tshow the key ID and when the message was written instead of its text" << std::endl
+        << std::endl
+        << "\tThe message and output files are optional.  If not specified," << std::endl
+        << "\tstandard input is read and output is written to standard output." << std::endl
+        << "Version: 1.6" << std::endl;
+}
+
+// "--help" and "--version" answer on standard output and end the run.
+void AnswerLongOption(const char* argument) {
+    if (std::strcmp(argument, "--help") == 0) {
+        PrintUsage(std::cout);
+        std::exit(0);
+    }
+    if (std::strcmp(argument, "--version") == 0) {
+        std::cout << "scrivlet-open 1.6" << std::endl;
+        std::exit(0);
+    }
+}
+
 }  // namespace
 
 [[noreturn]] void OpenUsage() {
-    std::cerr << "Usage: " << gProgramName << " -kPRIVATE_KEY_FILE [-i] [message [output]]" << std::endl
-              << "\t-k\tPRIVATE_KEY_FILE is the name of the file containing your private key" << std::endl
-              << "\t-i\tshow the key ID and when the message was written instead of its text" << std::endl
-              << std::endl
-              << "\tThe message and output files are optional.  If not specified," << std::endl
-              << "\tstandard input is read and output is written to standard output." << std::endl
-              << "Version: 1.6" << std::endl;
+    PrintUsage(std::cerr);
     std::exit(1);
 }
 
@@ -36,6 +53,7 @@ OpenCommandLine ScanOpenOptions(int argc, char** argv) {
     int next = 1;
     while (next < argc && argv[next][0] == '-') {
         const char* argument = argv[next];
+        AnswerLongOption(argument);
         const char letter = OptionLetter(argument);
         if (letter == 'i') {
             if (argument[2] != '\0') RefuseOption("'i' option takes no argument");
@@ -60,5 +78,7 @@ OpenCommandLine ScanOpenOptions(int argc, char** argv) {
     }
     if (!keyOptionSeen) RefuseOption("You must specify the private key file");
     line.positional.assign(argv + next, argv + argc);
+    if (line.positional.size() > 2)
+        RefuseOption("Too many arguments: give at most a message file and an output file");
     return line;
 }

@@ -1,6 +1,7 @@
 // The leading options: "-kPRIVATE_KEY_FILE" or "-k PRIVATE_KEY_FILE", the
 // last one winning, and "-i". Scanning stops at the first argument that does
-// not begin with "-"; that one and all after it are positional.
+// not begin with "-"; that one and all after it are positional, two at most.
+// "--help" and "--version" answer on standard output with status 0.
 #pragma once
 
 #include <vector>
@@ -14,8 +15,8 @@ struct OpenCommandLine {
     std::vector<STLString> positional;
 };
 
-// Scans argv[1..]; an unsupported option, a "-k" without a name or no "-k"
-// at all ends the process through OpenUsage.
+// Scans argv[1..]; an unsupported option, a "-k" without a name, no "-k"
+// at all or more than two file names ends the process through OpenUsage.
 OpenCommandLine ScanOpenOptions(int argc, char** argv);
 
 // Writes the usage text to standard error and exits with status 1.

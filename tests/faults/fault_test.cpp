@@ -70,14 +70,23 @@ struct DeviceFault {
     const char* detail;       // the library's text for the failed operation
 };
 
+// Anything at /dev/urandom but the system's random device (character device
+// 1, 9) is refused before a byte of it is read: a file or /dev/zero there
+// would give keys that others can know.
+const char kNotTheDevice[] = "OS_Rng: /dev/urandom is not the system's random device (character device 1, 9)";
+
 const DeviceFault kDeviceFaults[] = {
     {"DeviceMissing", "mount -t tmpfs none /dev", "OS_Rng: open /dev/urandom operation failed with error 2"},
-    {"DeviceEmpty", ": > \"$DIR/empty\" && mount --bind \"$DIR/empty\" /dev/urandom",
-     "OS_Rng: read /dev/urandom operation failed with error 5"},
+    {"DeviceEmpty", ": > \"$DIR/empty\" && mount --bind \"$DIR/empty\" /dev/urandom", kNotTheDevice},
     {"DeviceEndsBeforeSeed", "printf 0123456789 > \"$DIR/short\" && mount --bind \"$DIR/short\" /dev/urandom",
-     "OS_Rng: read /dev/urandom operation failed with error 5"},
-    {"DeviceUnreadable", "mount -t tmpfs none /dev && mkdir /dev/urandom",
-     "OS_Rng: read /dev/urandom operation failed with error 21"},
+     kNotTheDevice},
+    {"DeviceIsAFolder", "mount -t tmpfs none /dev && mkdir /dev/urandom", kNotTheDevice},
+    {"DeviceIsZero", "mount --bind /dev/zero /dev/urandom", kNotTheDevice},
+    {"DeviceIsAFileOfRandomBytes",
+     "head -c 4096 /dev/urandom > \"$DIR/random\" && mount --bind \"$DIR/random\" /dev/urandom",
+     kNotTheDevice},
+    {"DeviceIsTheBlockingOne", "mount --bind /dev/random /dev/urandom", kNotTheDevice},
+    {"DeviceIsAPipe", "mkfifo \"$DIR/pipe\" && mount --bind \"$DIR/pipe\" /dev/urandom", kNotTheDevice},
 };
 
 void PrintTo(const DeviceFault& fault, std::ostream* os) {

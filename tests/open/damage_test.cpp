@@ -1,6 +1,6 @@
 // Damaged and wrong inputs: each gets its one line on standard error, status
 // 1, nothing on standard output, and an output file named on the command
-// line is left empty.
+// line is not created.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -76,7 +76,6 @@ struct Case {
     Damage damage;
     const char* keyFile;
     std::string report;
-    bool outputCreated = true;
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -90,6 +89,17 @@ std::string AnotherKey(const std::string& detail) {
 
 std::string Damaged(size_t line, const std::string& what) {
     return "the message is damaged at line " + std::to_string(line) + ": " + what;
+}
+
+std::string KeyFileGiven(const std::string& name) {
+    return "'" + name +
+           "' is a key file: it holds the public key that messages are written with; opening them needs the "
+           "private key file made with it";
+}
+
+std::string TooSmall(const std::string& name, int bits) {
+    return "the private key in '" + name + "' has " + std::to_string(bits) +
+           " bits, fewer than 457, the smallest key a message can be written for";
 }
 
 const std::string kFingerprintMismatch =
@@ -176,21 +186,34 @@ std::vector<Case> Cases() {
          "not a Scrivlet message: no line reads \"Scrivlet Encoder/Decoder Version: 1.6\""},
         {"encrypted_pkcs8_pem", NoDamage(), "encrypted8.pem",
          "the private key in 'encrypted8.pem' is encrypted; decrypt it first with: openssl pkey -in "
-         "'encrypted8.pem' -out plain.pem",
-         false},
+         "'encrypted8.pem' -out plain.pem"},
         {"encrypted_pkcs1_pem", NoDamage(), "encrypted1.pem",
          "the private key in 'encrypted1.pem' is encrypted; decrypt it first with: openssl pkey -in "
-         "'encrypted1.pem' -out plain.pem",
-         false},
+         "'encrypted1.pem' -out plain.pem"},
         {"public_key_pem", NoDamage(), "public.pem",
-         "'public.pem' holds a public key; opening a message needs the private key", false},
+         "'public.pem' holds a public key; opening a message needs the private key"},
         {"public_key_der", NoDamage(), "public.der",
-         "'public.der' holds a public key; opening a message needs the private key", false},
-        {"key_text_given_as_private_key", NoDamage(), "rsa2048.hex",
-         "'rsa2048.hex' holds no RSA private key (PEM or DER)", false},
+         "'public.der' holds a public key; opening a message needs the private key"},
+        {"bare_key_hex_given_as_private_key", NoDamage(), "rsa2048.hex", KeyFileGiven("rsa2048.hex")},
+        {"key_file_given_as_private_key", NoDamage(), "alice.key", KeyFileGiven("alice.key")},
         {"key_file_missing", NoDamage(), "missing.pem",
-         "Failed to open file 'missing.pem': No such file or directory", false},
-        {"key_file_is_a_folder", NoDamage(), ".", "Failed to read file '.': Is a directory", false},
+         "Failed to open file 'missing.pem': No such file or directory"},
+        {"key_file_is_a_folder", NoDamage(), ".", "Failed to read file '.': Is a directory"},
+        // The library's OAEP decoding reads out of bounds for these.
+        {"key_of_64_bits", NoDamage(), "rsa64.pem", TooSmall("rsa64.pem", 64)},
+        {"key_of_160_bits", NoDamage(), "rsa160.pem", TooSmall("rsa160.pem", 160)},
+        {"key_block_as_long_as_a_key_of_128_bits",
+         [](Lines& l) {
+             l.erase(l.begin() + kKeyLine, l.begin() + kIvLine - 1);
+             LineAt(l, kKeyLine) = "*q83vEjRWeJCrze8SNFZ4kA==";
+         },
+         "rsa128.pem", TooSmall("rsa128.pem", 128)},
+        {"key_of_456_bits", NoDamage(), "rsa456.pem", TooSmall("rsa456.pem", 456)},
+        {"no_message_at_all",
+         [](Lines& l) {
+             l = {"a text file", "given where the message belongs"};
+         },
+         "rsa2048.pem", "not a Scrivlet message: no line reads \"Scrivlet Encoder/Decoder Version: 1.6\""},
     };
 }
 
@@ -203,8 +226,10 @@ protected:
         for (int i = 0; i < 100; ++i) text += static_cast<char>('A' + i % 26);
         message_ = WriteMessage("rsa2048", "alice", text);
         const std::string pem = KeyPem("rsa2048");
-        Shell("cp " + pem + " " + KeyPem("rsa1024") + " " + KeyPem("rsa4096") + " " + kKeys +
+        Shell("cp " + pem + " " + KeyPem("rsa1024") + " " + KeyPem("rsa4096") + " " + KeyPem("rsa64") + " " +
+                  KeyPem("rsa128") + " " + KeyPem("rsa160") + " " + KeyPem("rsa456") + " " + kKeys +
                   "/rsa2048.hex .;"
+                  "printf 'Key:alice:%s\\n' \"$(cat rsa2048.hex)\" > alice.key;"
                   "cp " +
                   KeyPem("rsa2048-second") +
                   " second.pem;"
@@ -242,12 +267,7 @@ TEST_P(DamagedInput, IsReportedInOneLineAndNothingIsWritten) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "scrivlet-open: " + c.report + "\n");
     EXPECT_EQ(result.out, "");
-    if (c.outputCreated) {
-        EXPECT_EQ(ReadFile(*dir_ / out), "");
-        EXPECT_EQ(access((*dir_ / out).c_str(), F_OK), 0) << "the output file was not created";
-    } else {
-        EXPECT_NE(access((*dir_ / out).c_str(), F_OK), 0) << "the output file was created";
-    }
+    EXPECT_NE(access((*dir_ / out).c_str(), F_OK), 0) << "the output file was created";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedInput, ::testing::ValuesIn(Cases()),
@@ -258,7 +278,7 @@ TEST(FileErrors, AMissingMessageAndAnUncreatableOutputAreReported) {
     const ProcessResult missing = RunOpener({"-k" + KeyPem("rsa2048"), "missing.msg"}, "", dir.path());
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "scrivlet-open: Failed to open file 'missing.msg': No such file or directory\n");
-    WriteFile(dir / "message", "not read");
+    WriteFile(dir / "message", WriteMessage("rsa2048", "", "opened, but it has nowhere to go"));
     const ProcessResult uncreatable =
         RunOpener({"-k" + KeyPem("rsa2048"), "message", "no-folder/out"}, "", dir.path());
     EXPECT_EQ(uncreatable.status, 1);
@@ -286,7 +306,7 @@ TEST(FileErrors, AFolderAsTheMessageIsReported) {
     const ProcessResult folder = RunOpener({"-k" + KeyPem("rsa2048"), ".", "out"}, "", dir.path());
     EXPECT_EQ(folder.status, 1);
     EXPECT_EQ(folder.err, "scrivlet-open: failed to read the message: Is a directory\n");
-    EXPECT_EQ(ReadFile(dir / "out"), "");
+    EXPECT_NE(access((dir / "out").c_str(), F_OK), 0) << "the output file was created";
 }
 
 TEST(FileErrors, AFailedWriteIsReported) {

@@ -1,11 +1,14 @@
-// The reader's own logic: strict base64, line numbering and white space, and
-// the date stamp.
+// The reader's own logic: strict base64, line numbering and white space, the
+// date stamp, where the first message ends, and text made printable.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "format/base64_line_decoder.h"
+#include "format/first_message_end.h"
 #include "format/message_lines.h"
+#include "format/printable_text.h"
 #include "open/written_date.h"
 
 namespace {
@@ -90,6 +93,57 @@ TEST(DateStamp, FormatsUtcInIso8601) {
     EXPECT_EQ(FormatUtc(1765851844), "2025-12-16T02:24:04Z");
     EXPECT_EQ(FormatUtc(4107542400), "2100-03-01T00:00:00Z");
     EXPECT_EQ(FormatUtc(INT64_MAX), "292277026596-12-04T15:30:07Z");
+}
+
+// Fed as the input arrives: a line counts only once its line feed is there.
+size_t EndFedInPieces(const std::string& input, size_t piece) {
+    FirstMessageEnd end;
+    for (size_t size = piece; size < input.size() + piece; size += piece) {
+        const size_t found = end.Scan(input.data(), std::min(size, input.size()));
+        if (found != FirstMessageEnd::kNotYet) return found;
+    }
+    return FirstMessageEnd::kNotYet;
+}
+
+TEST(FirstMessageEnd, IsTheClosingLineBehindTheBannersQuote) {
+    const std::string banner = "Scrivlet Encoder/Decoder Version: 1.6";
+    const size_t never = FirstMessageEnd::kNotYet;
+    const struct {
+        std::string input;
+        size_t end;
+    } cases[] = {
+        {"*\n" + banner + "\nID:\n*AB\n*\nafter", 2 + banner.size() + 1 + 4 + 4 + 2},
+        {"hi\n> " + banner + "\n> *AB\n> * \r\nafter", 3 + 2 + banner.size() + 1 + 6 + 6},
+        {"> " + banner + "\n>\n> *AB\n*\n", 2 + banner.size() + 1 + 2 + 6 + 2},
+        {banner + "\n*AB\n*", never},
+        {banner + "\n*AB\n**\n", never},
+        {"y\ny\ny\n", never},
+        {"x " + banner + "\n*\n", never},
+    };
+    for (const auto& c : cases) {
+        for (const size_t piece : {size_t{1}, size_t{7}, c.input.size()}) {
+            EXPECT_EQ(EndFedInPieces(c.input, piece), c.end) << c.input << " in pieces of " << piece;
+        }
+    }
+}
+
+TEST(PrintableText, EscapesControlsAndWhatIsNoUtf8) {
+    const struct {
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"alice", "alice"},
+        {"\x1b[2K\rbob\t\x7f", "\\x1b[2K\\x0dbob\\x09\\x7f"},
+        {std::string("a\0b", 3), "a\\x00b"},
+        {"J\xc3\xbcrgen \xe2\x82\xac \xf0\x9f\x94\x91", "J\xc3\xbcrgen \xe2\x82\xac \xf0\x9f\x94\x91"},
+        {"\xc2\x9b"
+         "2J \xc2\xa0",
+         "\\xc2\\x9b"
+         "2J \xc2\xa0"},
+        {"\x9b\xff\xc3", "\\x9b\\xff\\xc3"},
+        {"\xc0\xaf \xed\xa0\x80 \xf4\x90\x80\x80", "\\xc0\\xaf \\xed\\xa0\\x80 \\xf4\\x90\\x80\\x80"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PrintableText(c.text), c.shown) << c.shown;
 }
 
 }  // namespace

@@ -45,10 +45,51 @@ const Case kCases[] = {
     {"k_without_name", {"-k"}, "'k' option requires an file name argument"},
     {"k_followed_by_option", {"-k", "-i"}, "'k' option requires an file name argument"},
     {"i_with_argument", {"-ix", "-kkey.pem"}, "'i' option takes no argument"},
+    {"three_files",
+     {"-kkey.pem", "a.msg", "b.msg", "c.msg"},
+     "Too many arguments: give at most a message file and an output file"},
+    {"help_after_file_names",
+     {"-kkey.pem", "a.msg", "b.msg", "--help"},
+     "Too many arguments: give at most a message file and an output file"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadOptions, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// A shell pattern that matched three messages must not write the first
+// one's text over the second.
+TEST(Options, ThreeFilesLeaveEveryFileAsItWas) {
+    TempDir dir;
+    const std::string first = WriteMessage("rsa2048", "", "first");
+    const std::string second = WriteMessage("rsa2048", "", "second");
+    WriteFile(dir / "a.msg", first);
+    WriteFile(dir / "b.msg", second);
+    WriteFile(dir / "c.msg", "");
+    const ProcessResult result =
+        RunOpener({"-k" + KeyPem("rsa2048"), "a.msg", "b.msg", "c.msg"}, "", dir.path());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(ReadFile(dir / "a.msg"), first);
+    EXPECT_EQ(ReadFile(dir / "b.msg"), second);
+    EXPECT_EQ(ReadFile(dir / "c.msg"), "");
+}
+
+TEST(Options, HelpAndVersionAnswerOnStandardOutput) {
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"--help"}, kUsage},
+        {{"-kkey.pem", "--help"}, kUsage},
+        {{"--version"}, "scrivlet-open 1.6\n"},
+        {{"-i", "--version", "-x"}, "scrivlet-open 1.6\n"},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult result = RunOpener(c.args);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, "");
+    }
+}
 
 TEST(Options, TheLastKeyWinsAndTheScanStopsAtTheFirstFileName) {
     TempDir dir;
