@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Writes a message without the program, every block made by OpenSSL's command
 # line, so that the opener is proved against a second writer:
-#   openssl-message.sh PRIVATE_KEY.pem TEXT_FILE KEY_ID SECONDS
+#   openssl-message.sh PRIVATE_KEY.pem TEXT_FILE KEY_ID SECONDS [KEY_HEX IV_HEX]
 # The message key goes under RSA-OAEP (SHA-1) with the public half of the
 # key; the text is encrypted with plain AES-128-CBC blocks rearranged for
 # ciphertext stealing; the fingerprint is `openssl dgst -md5`; the date stamp
-# is AES-128-CBC with PKCS #7 padding.
+# is AES-128-CBC with PKCS #7 padding. The message key and IV are random
+# unless given in hexadecimal, so that another writer's message can be
+# matched byte for byte.
 set -euo pipefail
 private_key=$1 text_file=$2 key_id=$3 seconds=$4
 
@@ -15,11 +17,22 @@ trap 'rm -rf "$work"' EXIT
 # Base64 in lines of 72 characters, each ended by a line feed.
 base64_lines() { openssl base64 -A | fold -w 72; echo; }
 hex() { od -An -v -tx1 "$1" | tr -d ' \n'; }
+unhex() { printf "$(sed 's/../\\x&/g' <<<"$1")"; }
 
 openssl pkey -in "$private_key" -pubout -out "$work/public.pem"
-openssl rand -out "$work/key" 16
-openssl rand -out "$work/iv" 16
-key=$(hex "$work/key") iv=$(hex "$work/iv")
+if (($# >= 6)); then
+  key=$5 iv=$6
+  [[ $key =~ ^[0-9a-fA-F]{32}$ && $iv =~ ^[0-9a-fA-F]{32}$ ]] || {
+    echo "key and IV are 32 hexadecimal digits each" >&2
+    exit 2
+  }
+  unhex "$key" >"$work/key"
+  unhex "$iv" >"$work/iv"
+else
+  openssl rand -out "$work/key" 16
+  openssl rand -out "$work/iv" 16
+  key=$(hex "$work/key") iv=$(hex "$work/iv")
+fi
 
 cp "$text_file" "$work/text"
 size=$(stat -c %s "$work/text")
