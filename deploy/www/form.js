@@ -160,6 +160,7 @@ function showMessage(text, where) {
   dataField.value = "";
   updateCount();
   form.hidden = true;
+  byId("notices").hidden = true;
   result.hidden = false;
   messageBox.focus();
   messageBox.setSelectionRange(0, 0);
@@ -262,6 +263,7 @@ function startAnother() {
   messageBox.value = "";
   result.hidden = true;
   form.hidden = false;
+  byId("notices").hidden = false;
   clearProblems();
   say("");
   dataField.focus();

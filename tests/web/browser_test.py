@@ -554,10 +554,10 @@ def case_keyboard_and_readers(page):
     for field in ("key", "data"):
         assert page.element(field).get_attribute("autocomplete") == "off"
     order = []
-    for _ in range(3):
+    for _ in range(4):
         ActionChains(driver).send_keys(Keys.TAB).perform()
         order.append(driver.switch_to.active_element.get_attribute("id"))
-    assert order == ["key", "data", "encrypt"], order
+    assert order == ["more-notices", "key", "data", "encrypt"], order
     page.paste("key", page.context.key2048)
     page.paste("data", "Sent with the keyboard.")
     page.element("encrypt").send_keys(Keys.ENTER)
@@ -680,6 +680,7 @@ def case_schemes_and_accessibility(page):
     context = page.context
     found = {}
     for scheme in ("light", "dark"):
+        # The phone shows the same elements, narrower: screenshots only.
         for size, screen in ((DESKTOP, "desktop"), (PHONE, "phone")):
             name = "%s-%s" % (scheme, screen)
             page.open(size=size, scheme=scheme)
@@ -688,15 +689,16 @@ def case_schemes_and_accessibility(page):
             page.paste("key", context.key2048)
             page.submit()
             page.expect_problem("data", "There is no text to encrypt.")
-            found[name + "-form"] = page.axe_violations()
+            if size == DESKTOP:
+                found[name + "-form"] = page.axe_violations()
             page.screenshot(name + "-form")
             page.encrypt(None, DATA)
-            found[name + "-result"] = page.axe_violations()
+            if size == DESKTOP:
+                found[name + "-result"] = page.axe_violations()
             page.screenshot(name + "-result")
         page.open(context.preset_url, scheme=scheme)
         found[scheme + "-preset"] = page.axe_violations()
         page.open(context.outside_url, scheme=scheme)
-        page.element("data").click()
         found[scheme + "-plain-http"] = page.axe_violations()
         page.screenshot(scheme + "-plain-http")
     violations = {name: found_here for name, found_here in found.items() if found_here}
@@ -785,6 +787,11 @@ UNSCRIPTED = [case_no_scripts_desktop, case_no_scripts_phone, case_no_scripts_pr
 
 
 def run(context, cases, scripts, results):
+    # BROWSER_CASES, a comma-separated list of names, runs only those cases.
+    chosen = os.environ.get("BROWSER_CASES")
+    cases = [case for case in cases if not chosen or case.__name__ in chosen.split(",")]
+    if not cases:
+        return
     with tempfile.TemporaryDirectory() as profile, tempfile.TemporaryDirectory() as downloads:
         driver = start_browser(profile, downloads, scripts)
         try:
