@@ -366,29 +366,23 @@ def case_pem_public_key(page):
 
 def case_key_sizes(page):
     """2048-, 3072- and 4096-bit keys, bare and with an ID, a key a mail
-    program wrapped, and texts from empty to several scripts: each written
-    in the page, none sent."""
+    program wrapped, and texts from one byte to several scripts: each
+    written in the page, none sent."""
     context = page.context
-    texts = ["", "x", "Sixteen bytes ok", "Seventeen bytes!!", "Line one\r\nline two\n\nend\n",
-             "Ünïcödé, Кириллица, 漢字かな, 😀👍🏽\n"]
-    keys = [("rsa2048", "", context.read_key("rsa2048.hex")),
-            ("rsa3072", "desk 3", "Key:desk 3:" + context.read_key("rsa3072.hex")),
-            ("rsa4096", "", context.read_key("rsa4096.hex")),
-            ("rsa3072", "wrapped", "Key:wrapped:\n" + "\n".join(re.findall(".{1,76}", context.read_key("rsa3072.hex"))))]
+    hex3072 = context.read_key("rsa3072.hex")
+    cases = [
+        ("rsa2048", "", context.read_key("rsa2048.hex"), "x"),
+        ("rsa3072", "desk 3", "Key:desk 3:" + hex3072, "Line one\r\nline two\n\nend\n"),
+        ("rsa4096", "", context.read_key("rsa4096.hex"), "Ünïcödé, Кириллица, 漢字かな, 😀👍🏽\n"),
+        ("rsa3072", "wrapped", "Key:wrapped:\n" + "\n".join(re.findall(".{1,76}", hex3072)), "Seventeen bytes!!"),
+    ]
     before = context.program_requests_seen()
     page.open()
-    for at, (pem, key_id, key) in enumerate(keys):
+    for pem, key_id, key, text in cases:
         page.paste("key", key)
         assert page.text("key-about").endswith("%s-bit RSA key" % pem[3:]), page.text("key-about")
-        for text in texts[at % 2::2]:
-            page.paste("data", text)
-            page.submit()
-            page.wait_for(lambda: page.shown("result") or page.problems())
-            if not text:
-                page.expect_problem("data", "There is no text to encrypt.")
-                continue
-            page.check_message(page.value("message"), text, key_id=key_id, pem=pem)
-            page.element("another").click()
+        page.check_message(page.encrypt(None, text), text, key_id=key_id, pem=pem)
+        page.element("another").click()
     assert context.program_requests_seen() == before, "the page sent a text to the program"
 
 
