@@ -9,6 +9,7 @@ import { readKeyText, describeKey, SAFE_MODULUS_BITS } from "./key-text.js";
 import { measure, charactersOver, formBody, formBodySize } from "./form-size.js";
 import { readAnswer } from "./answer.js";
 import { canEncryptLocally, KeyRefusal, writeMessage } from "./message-writer.js";
+import { readPostedKey } from "./key-checks.js";
 
 const byId = (id) => document.getElementById(id);
 const form = byId("form");
@@ -28,6 +29,8 @@ const writesLocally = distributionHost !== "" && canEncryptLocally();
 const ENCRYPTED_HERE = "Encrypted in this browser. Your text did not leave this device.";
 const ENCRYPTED_BY_SERVER = "Encrypted by the server: your text was sent to it.";
 const WILL_ENCRYPT_HERE = "Encrypted in this browser: your text will not leave this device.";
+const WILL_SEND_FOR_KEY =
+  "Encrypted by the server: your text will be sent to it, since this browser cannot use this key.";
 
 let message = "";
 // A refused private key is gone from the field; its warning stays until
@@ -99,6 +102,7 @@ function onKeyInput({ quiet }) {
   showKey(key, { quiet });
   if (key.problem === "private") say(key.message);
   updateCount();
+  sayWhereEncrypted();
 }
 
 function keyLine() {
@@ -277,9 +281,34 @@ function warnOnPlainHttp() {
   byId("plain-http").hidden = location.protocol === "https:" || isLoopback(location.hostname);
 }
 
-// The notice before sending says where the text will be encrypted.
-function sayWhereEncrypted() {
-  if (writesLocally) byId("where-encrypted").textContent = WILL_ENCRYPT_HERE;
+// Whether the browser imports the key the form holds, as writing the message
+// will. A key the program refuses counts as taken: the page then answers as
+// the program does, and sends nothing.
+async function browserTakesKey(line) {
+  let spki;
+  try {
+    ({ spki } = readPostedKey(line));
+  } catch {
+    return true;
+  }
+  try {
+    await crypto.subtle.importKey("spki", spki, { name: "RSA-OAEP", hash: "SHA-1" }, false, ["encrypt"]);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+let keyChecks = 0;
+
+// The notice before sending says where the text will be encrypted, for the
+// key as it stands.
+async function sayWhereEncrypted() {
+  if (!writesLocally) return;
+  const check = ++keyChecks;
+  const usable = keyIsFixed || readKeyText(keyField.value).ok;
+  const here = !usable || (await browserTakesKey(keyLine()));
+  if (check === keyChecks) byId("where-encrypted").textContent = here ? WILL_ENCRYPT_HERE : WILL_SEND_FOR_KEY;
 }
 
 form.noValidate = true;

@@ -43,6 +43,8 @@ REFUSED_PRIVATE = "This is a private key. It was not sent, and the key box has b
 ENCRYPTED_HERE = "Encrypted in this browser. Your text did not leave this device."
 ENCRYPTED_BY_SERVER = "Encrypted by the server: your text was sent to it."
 WILL_ENCRYPT_HERE = "Encrypted in this browser: your text will not leave this device."
+WILL_SEND_FOR_KEY = ("Encrypted by the server: your text will be sent to it, "
+                     "since this browser cannot use this key.")
 WILL_SEND = ("Encrypted by the server: your text will be sent to it. "
              "Send it only over HTTPS (the address starts with https://).")
 ANY_CHANNEL = ("Now send the message to the recipient by any channel (mail, a chat, a file share): "
@@ -386,6 +388,24 @@ def case_key_sizes(page):
     assert context.program_requests_seen() == before, "the page sent a text to the program"
 
 
+def case_key_the_browser_refuses(page):
+    """A key the program takes but the browser will not import (a very long
+    public exponent): the notice says before the click that the server will
+    encrypt, and the server does."""
+    context = page.context
+    page.open()
+    assert page.text("where-encrypted") == WILL_ENCRYPT_HERE
+    page.paste("key", "Key:wide:" + context.read_key("rsa3072-big-exponent.hex"))
+    page.wait_for(lambda: page.text("where-encrypted") == WILL_SEND_FOR_KEY, 10)
+    before = context.program_requests_seen()
+    text = "For a key only the server can use."
+    page.check_message(page.encrypt(None, text), text, key_id="wide", pem="rsa3072-big-exponent", where=ENCRYPTED_BY_SERVER)
+    assert context.program_requests_seen() == before + 1
+    page.element("another").click()
+    page.paste("key", context.key2048)
+    page.wait_for(lambda: page.text("where-encrypted") == WILL_ENCRYPT_HERE, 10)
+
+
 def case_wrapped_key_positions(page):
     """A stray sign in a wrapped key is named by its place in what was
     pasted; a key-ID box never shows beside the report."""
@@ -700,7 +720,7 @@ def case_schemes_and_accessibility(page):
 
 
 SCRIPTED = [case_good_message_desktop, case_good_message_phone, case_pem_public_key, case_key_sizes,
-            case_wrapped_key_positions, case_refused_in_page, case_key_refused_as_the_program_refuses,
+            case_key_the_browser_refuses, case_wrapped_key_positions, case_refused_in_page, case_key_refused_as_the_program_refuses,
             case_size_limit, case_keyboard_and_readers, case_plain_http_falls_back, case_server_failures,
             case_page_in_a_folder, case_preset_page, case_schemes_and_accessibility]
 
