@@ -8,8 +8,11 @@
 import { readKeyText, describeKey, SAFE_MODULUS_BITS } from "./key-text.js";
 import { measure, charactersOver, formBody, formBodySize } from "./form-size.js";
 import { readAnswer } from "./answer.js";
-import { canEncryptLocally, KeyRefusal, writeMessage } from "./message-writer.js";
-import { readPostedKey } from "./key-checks.js";
+import { KeyRefusal, writeMessage } from "./message-writer.js";
+import {
+  ENCRYPTED_HERE, ENCRYPTED_BY_SERVER, WILL_ENCRYPT_HERE, WILL_SEND_FOR_KEY,
+  distributionHost, pageCanWrite, browserTakesKey,
+} from "./where-encrypted.js";
 
 const byId = (id) => document.getElementById(id);
 const form = byId("form");
@@ -22,15 +25,8 @@ const status = byId("status");
 // The preset page carries its key in a hidden field that nobody edits.
 const keyIsFixed = keyField.type === "hidden";
 const MESSAGE_FILE_NAME = "scrivlet-message.txt";
-// The host the program names in its messages, written into the page when it
-// was installed; without it the page cannot write the program's message.
-const distributionHost = document.querySelector('meta[name="scrivlet-host"]')?.content ?? "";
-const writesLocally = distributionHost !== "" && canEncryptLocally();
-const ENCRYPTED_HERE = "Encrypted in this browser. Your text did not leave this device.";
-const ENCRYPTED_BY_SERVER = "Encrypted by the server: your text was sent to it.";
-const WILL_ENCRYPT_HERE = "Encrypted in this browser: your text will not leave this device.";
-const WILL_SEND_FOR_KEY =
-  "Encrypted by the server: your text will be sent to it, since this browser cannot use this key.";
+const host = distributionHost(document);
+const writesLocally = pageCanWrite(host);
 
 let message = "";
 // A refused private key is gone from the field; its warning stays until
@@ -43,6 +39,10 @@ function say(text) {
 
 function formatted(number) {
   return number.toLocaleString("en-US");
+}
+
+function counted(number, thing) {
+  return `${formatted(number)} ${thing}${number === 1 ? "" : "s"}`;
 }
 
 function showProblem(field, problem) {
@@ -116,8 +116,7 @@ function textRoom() {
 }
 
 function tooLong(room, used) {
-  const over = charactersOver(dataField.value, used - room);
-  return `${formatted(over)} character${over === 1 ? "" : "s"} too long: shorten the text.`;
+  return `${counted(charactersOver(dataField.value, used - room), "character")} too long: shorten the text.`;
 }
 
 // Counts the text in characters; the exact rule underneath is the size of
@@ -128,7 +127,7 @@ function updateCount() {
   const { characters, size: used } = measure(dataField.value);
   count.hidden = false;
   count.textContent = used > room ? tooLong(room, used)
-    : `${formatted(characters)} characters, ${Math.floor((used * 100) / room)}% of the room used.`;
+    : `${counted(characters, "character")}, ${Math.floor((used * 100) / room)}% of the room used.`;
   count.classList.toggle("over", used > room);
   return { room, used };
 }
@@ -189,7 +188,7 @@ function showFailure(answer) {
 // whether the form is dealt with.
 async function encryptHere() {
   try {
-    showMessage(await writeMessage(keyLine(), dataField.value, distributionHost), ENCRYPTED_HERE);
+    showMessage(await writeMessage(keyLine(), dataField.value, host), ENCRYPTED_HERE);
   } catch (error) {
     if (!(error instanceof KeyRefusal)) return false;
     showFailure(readAnswer(200, `${error.message}\n`));
@@ -279,24 +278,6 @@ function isLoopback(host) {
 
 function warnOnPlainHttp() {
   byId("plain-http").hidden = location.protocol === "https:" || isLoopback(location.hostname);
-}
-
-// Whether the browser imports the key the form holds, as writing the message
-// will. A key the program refuses counts as taken: the page then answers as
-// the program does, and sends nothing.
-async function browserTakesKey(line) {
-  let spki;
-  try {
-    ({ spki } = readPostedKey(line));
-  } catch {
-    return true;
-  }
-  try {
-    await crypto.subtle.importKey("spki", spki, { name: "RSA-OAEP", hash: "SHA-1" }, false, ["encrypt"]);
-    return true;
-  } catch {
-    return false;
-  }
 }
 
 let keyChecks = 0;
