@@ -119,6 +119,10 @@ function tooLong(room, used) {
   return `${counted(charactersOver(dataField.value, used - room), "character")} too long: shorten the text.`;
 }
 
+function tooLongProblem(room, used) {
+  return { message: `The text is ${tooLong(room, used)}`, hint: "Or send it in parts. Nothing was sent." };
+}
+
 // Counts the text in characters; the exact rule underneath is the size of
 // the form body the server takes.
 function updateCount() {
@@ -148,8 +152,7 @@ function problemsBeforeSending() {
     showProblem("data", { message: "There is no text to encrypt.", hint: "Type or paste the text to encrypt." });
     marked.push(dataField);
   } else if (used > room) {
-    showProblem("data", { message: `The text is ${tooLong(room, used)}`,
-      hint: "Or send it in parts. Nothing was sent." });
+    showProblem("data", tooLongProblem(room, used));
     marked.push(dataField);
   }
   return marked;
@@ -299,9 +302,10 @@ if (!keyIsFixed) {
   keyField.addEventListener("change", () => onKeyInput({ quiet: !keyField.value.trim() }));
   if (keyField.value) onKeyInput({ quiet: true });
 }
+// A report about the text follows it as it is edited.
 dataField.addEventListener("input", () => {
   const { room, used } = updateCount();
-  if (used <= room && !byId("data-problem").hidden) showProblem("data", null);
+  if (!byId("data-problem").hidden) showProblem("data", used > room ? tooLongProblem(room, used) : null);
 });
 byId("copy").addEventListener("click", copyMessage);
 byId("download").addEventListener("click", downloadMessage);

@@ -556,6 +556,7 @@ def case_size_limit(page):
     assert "over" in page.element("data-count").get_attribute("class")
     page.paste("data", over + "ab\n")
     assert page.text("data-count") == "4 characters too long: shorten the text."
+    page.expect_problem("data", "The text is 4 characters too long: shorten the text.")
     page.screenshot("too-large")
 
 
