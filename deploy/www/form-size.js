@@ -1,6 +1,7 @@
 // Counts the form body as the server sees it: the fields key and data,
 // URL-encoded as a browser encodes a form (UTF-8, a space as "+", line
-// breaks as CR LF), since the server caps the body, not the text.
+// breaks as CR LF), since the server caps the body, not the text; and
+// states sizes in the characters a visitor counts.
 
 // Bytes that travel as themselves; every other byte takes three ("%XX").
 const KEPT = new Uint8Array(128);
@@ -42,21 +43,22 @@ export function encodedSize(value) {
   return measure(value).size;
 }
 
+// Where the character that ends at `end` starts: a CR LF and a surrogate
+// pair are one character each.
+function lastCharacterStart(value, end) {
+  if (end < 2) return end - 1;
+  const pair = value.slice(end - 2, end);
+  const isSurrogatePair = /^[\ud800-\udbff][\udc00-\udfff]$/.test(pair);
+  return pair === "\r\n" || isSurrogatePair ? end - 2 : end - 1;
+}
+
 // How many characters, taken from the end of the value, must go for it to
 // shrink by at least the given size once encoded.
 export function charactersOver(value, excess) {
   let characters = 0;
-  let end = value.length;
-  for (let removed = 0; removed < excess && end > 0; characters++) {
-    const last = value.codePointAt(end - 1);
-    const isLowSurrogate = last >= 0xdc00 && last <= 0xdfff;
-    let start = end - 1;
-    if (isLowSurrogate && end >= 2 && value.charCodeAt(end - 2) >= 0xd800 && value.charCodeAt(end - 2) <= 0xdbff) {
-      start = end - 2;
-    } else if (last === 0x0a && end >= 2 && value.charCodeAt(end - 2) === 0x0d) {
-      start = end - 2;
-    }
-    removed += start === end - 2 && last === 0x0a ? 6 : characterSize(value.codePointAt(start));
+  for (let end = value.length, removed = 0; removed < excess && end > 0; characters++) {
+    const start = lastCharacterStart(value, end);
+    removed += characterSize(value.codePointAt(start)); // a CR LF costs what its CR does
     end = start;
   }
   return characters;

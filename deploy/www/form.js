@@ -6,7 +6,7 @@
 // Without scripts the form posts as a plain HTML form.
 
 import { readKeyText, describeKey, SAFE_MODULUS_BITS } from "./key-text.js";
-import { measure, charactersOver, formBody, formBodySize } from "./form-size.js";
+import { measure, charactersOver, aboutCharacters, formBody, formBodySize } from "./form-size.js";
 import { readAnswer } from "./answer.js";
 import { KeyRefusal, writeMessage } from "./message-writer.js";
 import {
@@ -133,6 +133,7 @@ function updateCount() {
   count.textContent = used > room ? tooLong(room, used)
     : `${counted(characters, "character")}, ${Math.floor((used * 100) / room)}% of the room used.`;
   count.classList.toggle("over", used > room);
+  byId("data-room").textContent = `about ${counted(aboutCharacters(room), "character")}`;
   return { room, used };
 }
 
