@@ -15,8 +15,8 @@
 // A key refused in the last two steps makes the program answer that the
 // encryption failed.
 
-export const INVALID_FORMAT_ANSWER = "The public key appears to be in an invalid format.";
-export const ENCRYPTION_FAILED_ANSWER = "Encryption process failed";
+const INVALID_FORMAT_ANSWER = "The public key appears to be in an invalid format.";
+const ENCRYPTION_FAILED_ANSWER = "Encryption process failed";
 
 // A key the program refuses; the message is the program's answer line.
 export class KeyRefusal extends Error {
@@ -118,12 +118,15 @@ const RSA_ENCRYPTION_ARCS = [840, 113549, 1, 1, 1];
 const RSA_ENCRYPTION_FIRST_OCTET = 1 * 40 + 2;
 
 // A BER reader over bytes[at, limit). Elements of definite length bound what
-// their content may read; indefinite ones run to their end-of-content octets.
+// their content may read; indefinite ones run to their end-of-content octets
+// within what their parent may read.
 class BerReader {
-  constructor(bytes, at, limit) {
+  constructor(bytes, at, limit, parent = null, indefinite = false) {
     this.bytes = bytes;
     this.at = at;
     this.limit = limit;
+    this.parent = parent;
+    this.indefinite = indefinite;
   }
 
   byte() {
@@ -140,8 +143,6 @@ class BerReader {
     let length = 0;
     while (octets-- > 0) {
       length = length * 256 + this.byte();
-      // Longer than any input that can be here: refused like a short one.
-      if (length > this.limit) refuse();
     }
     return length;
   }
@@ -152,18 +153,10 @@ class BerReader {
     const length = this.length();
     if (length === null) {
       if (!(tag & CONSTRUCTED)) refuse();
-      return new BerReader(this.bytes, this.at, this.limit).asIndefinite(this);
+      return new BerReader(this.bytes, this.at, this.limit, this, true);
     }
     if (length > this.limit - this.at) refuse();
-    const content = new BerReader(this.bytes, this.at, this.at + length);
-    content.parent = this;
-    return content;
-  }
-
-  asIndefinite(parent) {
-    this.parent = parent;
-    this.indefinite = true;
-    return this;
+    return new BerReader(this.bytes, this.at, this.at + length, this, false);
   }
 
   endReached() {
@@ -177,29 +170,28 @@ class BerReader {
     this.parent.at = this.indefinite ? this.at + 2 : this.limit;
   }
 
-  // A signed INTEGER as a BigInt.
-  integer() {
+  // A non-negative INTEGER: its bytes without leading zeros. A negative one,
+  // never a usable modulus or exponent, is refused here.
+  naturalNumber() {
     const content = this.open(INTEGER);
-    let value = 0n;
-    for (let i = content.at; i < content.limit; i++) value = (value << 8n) | BigInt(this.bytes[i]);
-    const bits = BigInt(8 * (content.limit - content.at));
-    if (bits > 0n && this.bytes[content.at] & 0x80) value -= 1n << bits;
+    let start = content.at;
+    if (start < content.limit && this.bytes[start] & 0x80) refuse();
+    while (start < content.limit && this.bytes[start] === 0) start++;
     content.at = content.limit;
     content.close();
-    return value;
+    return this.bytes.subarray(start, content.limit);
   }
 
-  // An OBJECT IDENTIFIER's arcs after the first two, with its first octet.
+  // An OBJECT IDENTIFIER's first octet (its first two arcs) and other arcs;
+  // an arc too long for the program's 32 bits never equals a wanted one.
   objectId() {
     const content = this.open(OBJECT_ID);
-    if (content.limit === content.at) refuse();
     const first = content.byte();
     const arcs = [];
     while (!content.endReached()) {
       let arc = 0;
       let octet;
       do {
-        if (arc >= 2 ** 25) refuse();
         octet = content.byte();
         arc = arc * 128 + (octet & 0x7f);
       } while (octet & 0x80);
@@ -210,9 +202,7 @@ class BerReader {
   }
 
   nullValue() {
-    const content = this.open(NULL_TAG);
-    if (content.indefinite || content.limit !== content.at) refuse();
-    content.close();
+    this.open(NULL_TAG).close();
   }
 }
 
@@ -224,8 +214,8 @@ function isRsaEncryption({ first, arcs }) {
   );
 }
 
-// { modulus, exponent } (BigInt) of a SubjectPublicKeyInfo at the start of
-// `der`, read as the program reads it.
+// { modulus, exponent } (big-endian bytes, no leading zeros) of a
+// SubjectPublicKeyInfo at the start of `der`, read as the program reads it.
 function readRsaPublicKey(der) {
   const info = new BerReader(der, 0, der.length).open(SEQUENCE);
   const algorithm = info.open(SEQUENCE);
@@ -235,25 +225,36 @@ function readRsaPublicKey(der) {
   const bits = info.open(BIT_STRING);
   if (bits.byte() !== 0) refuse();
   const rsaKey = bits.open(SEQUENCE);
-  const modulus = rsaKey.integer();
-  const exponent = rsaKey.integer();
+  const modulus = rsaKey.naturalNumber();
+  const exponent = rsaKey.naturalNumber();
   rsaKey.close();
   bits.close();
   info.close();
   return { modulus, exponent };
 }
 
-function bitCount(value) {
-  return value < 0n ? (-value).toString(2).length : value === 0n ? 0 : value.toString(2).length;
+function bitLength(number) {
+  return number.length === 0 ? 0 : (number.length - 1) * 8 + (32 - Math.clz32(number[0]));
 }
 
+const isOdd = (number) => number.length > 0 && (number[number.length - 1] & 1) === 1;
+
+// a < b for numbers of the same length.
+function isBelow(a, b) {
+  const differing = a.findIndex((byte, i) => byte !== b[i]);
+  return differing >= 0 && a[differing] < b[differing];
+}
+
+// The program's limits, then what its RSA step requires: an odd modulus
+// above 1, an odd exponent above 1 and below the modulus. Only lengths and
+// bytes are compared, so that a huge number costs no arithmetic.
 function checkUsable({ modulus, exponent }) {
-  const modulusBits = bitCount(modulus);
-  const exponentBits = bitCount(exponent);
+  const modulusBits = bitLength(modulus);
+  const exponentBits = bitLength(exponent);
   if (modulusBits > LARGEST_MODULUS_BITS) refuse();
   if (modulusBits > LARGEST_FREE_EXPONENT_MODULUS_BITS && exponentBits > LARGEST_EXPONENT_BITS) refuse();
-  const odd = (value) => (value & 1n) === 1n;
-  if (!(modulus > 1n && odd(modulus) && exponent > 1n && odd(exponent) && exponent < modulus)) refuse();
+  if (!isOdd(modulus) || !isOdd(exponent) || exponentBits < 2) refuse();
+  if (exponentBits > modulusBits || (exponentBits === modulusBits && !isBelow(exponent, modulus))) refuse();
   if (modulusBits < SMALLEST_MODULUS_BITS) refuse();
 }
 
@@ -268,12 +269,9 @@ function derElement(tag, content) {
   return [tag, ...derLength(content.length), ...content];
 }
 
-// A positive BigInt as the content of a DER INTEGER.
-function integerContent(value) {
-  let hex = value.toString(16);
-  if (hex.length % 2) hex = "0" + hex;
-  const bytes = hex.match(/../g).map((pair) => parseInt(pair, 16));
-  return bytes[0] & 0x80 ? [0, ...bytes] : bytes;
+// A positive number's bytes as the content of a DER INTEGER.
+function integerContent(number) {
+  return number[0] & 0x80 ? [0, ...number] : [...number];
 }
 
 // The key as DER, the one encoding the browser's Web Crypto must import,
@@ -289,16 +287,12 @@ function derSubjectPublicKeyInfo({ modulus, exponent }) {
 }
 
 // Reads a posted key field as the program does. Returns { keyId (string),
-// spki (DER Uint8Array), modulusBits }; throws KeyRefusal with the program's
-// answer for a key it refuses.
+// spki (DER Uint8Array) }; throws KeyRefusal with the program's answer for a
+// key it refuses.
 export function readPostedKey(keyField) {
   const bytes = new TextEncoder().encode(asPosted(keyField));
   const { id, hex } = splitKeyText(bytes);
   const key = readRsaPublicKey(decodeHex(hex));
   checkUsable(key);
-  return {
-    keyId: new TextDecoder().decode(id),
-    spki: derSubjectPublicKeyInfo(key),
-    modulusBits: bitCount(key.modulus),
-  };
+  return { keyId: new TextDecoder().decode(id), spki: derSubjectPublicKeyInfo(key) };
 }

@@ -52,16 +52,16 @@ function textAsEncrypted(text) {
   return padded;
 }
 
+// Web Crypto may refuse a key the program takes (some browsers bound the
+// exponent or the modulus more tightly): a plain error, not a refusal.
 async function encryptMessageKey(spki, messageKey) {
-  let publicKey;
   try {
-    publicKey = await crypto.subtle.importKey("spki", spki, { name: "RSA-OAEP", hash: "SHA-1" }, false, [
-      "encrypt",
-    ]);
+    const algorithm = { name: "RSA-OAEP", hash: "SHA-1" };
+    const publicKey = await crypto.subtle.importKey("spki", spki, algorithm, false, ["encrypt"]);
+    return new Uint8Array(await crypto.subtle.encrypt(algorithm, publicKey, messageKey));
   } catch (error) {
-    throw new Error("this browser cannot use the key: " + error.message);
+    throw new Error(`this browser cannot encrypt for the key: ${error.name} ${error.message}`.trim());
   }
-  return new Uint8Array(await crypto.subtle.encrypt({ name: "RSA-OAEP" }, publicKey, messageKey));
 }
 
 function freshSecrets() {

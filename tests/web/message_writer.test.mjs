@@ -16,14 +16,16 @@
 
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync, spawnSync } from "node:child_process";
+import { execFile, execFileSync, spawnSync } from "node:child_process";
 import { createHash } from "node:crypto";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { promisify } from "node:util";
 
 import { KeyRefusal, canEncryptLocally, writeMessage } from "../../deploy/www/message-writer.js";
 import { md5, md5Hex } from "../../deploy/www/md5.js";
+import { readPostedKey } from "../../deploy/www/key-checks.js";
 
 const { SCRIVLET, SCRIVLET_OPEN, SCRIVLET_DISTRIBUTION_HOST } = process.env;
 const keys = new URL("../testdata/keys/", import.meta.url);
@@ -58,18 +60,28 @@ function splitMessage(message) {
   return { head: match[1], keyBlock: match[2], rest: match[3] };
 }
 
-function openKeyBlock(keyBlock, keyName) {
-  return execFileSync("openssl", [
-    "pkeyutl", "-decrypt", "-inkey", pemPath(keyName),
-    "-pkeyopt", "rsa_padding_mode:oaep", "-pkeyopt", "rsa_oaep_md:sha1", "-pkeyopt", "rsa_mgf1_md:sha1",
-  ], { input: Buffer.from(keyBlock, "base64") }).toString("hex");
+const run = promisify(execFile);
+// Runs a command with `input` on its standard input; resolves to its output.
+function runWithInput(command, args, input, options = {}) {
+  const child = run(command, args, { maxBuffer: 1 << 24, encoding: "buffer", ...options });
+  child.child.stdin.end(input);
+  return child.then(({ stdout }) => stdout);
 }
 
-function opensslMessage(keyName, text, keyId) {
-  return execFileSync("bash", [
+async function openKeyBlock(keyBlock, keyName) {
+  const key = await runWithInput("openssl", [
+    "pkeyutl", "-decrypt", "-inkey", pemPath(keyName),
+    "-pkeyopt", "rsa_padding_mode:oaep", "-pkeyopt", "rsa_oaep_md:sha1", "-pkeyopt", "rsa_mgf1_md:sha1",
+  ], Buffer.from(keyBlock, "base64"));
+  return key.toString("hex");
+}
+
+async function opensslMessage(keyName, text, keyId) {
+  const { stdout } = await run("bash", [
     opensslMessageScript, pemPath(keyName), tempFile(posted(text)), keyId, String(FIXED.seconds),
     Buffer.from(FIXED.messageKey).toString("hex"), Buffer.from(FIXED.iv).toString("hex"),
   ], { encoding: "utf8", maxBuffer: 1 << 24 });
+  return stdout;
 }
 
 // The program's CGI answer to a POSTed form.
@@ -132,7 +144,10 @@ describe("MD5", () => {
   });
 });
 
-describe("the same blocks as OpenSSL's command line writes", () => {
+// Each case waits mostly on OpenSSL's processes: a few run at once.
+const concurrent = { concurrency: 4 };
+
+describe("the same blocks as OpenSSL's command line writes", concurrent, () => {
   const ascii = (size) => "The quick brown fox jumps over the lazy dog. ".repeat(Math.ceil(size / 45) + 1).slice(0, size);
   // Lines of 62 characters and a line feed: 1 MiB once posted with CR LF.
   const mebibyte = (ascii(62) + "\n").repeat(16384);
@@ -144,42 +159,46 @@ describe("the same blocks as OpenSSL's command line writes", () => {
   ];
   for (const [name, text] of cases) {
     test(name, async () => {
-      const mine = splitMessage(await writeMessage(`Key:acme:${hexOf("rsa2048")}`, text, OPENSSL_HOST, FIXED));
-      const theirs = splitMessage(opensslMessage("rsa2048", text, "acme"));
+      const [mine, theirs] = (await Promise.all([
+        writeMessage(`Key:acme:${hexOf("rsa2048")}`, text, OPENSSL_HOST, FIXED),
+        opensslMessage("rsa2048", text, "acme"),
+      ])).map(splitMessage);
       assert.equal(mine.head, theirs.head);
       assert.equal(mine.rest.length, theirs.rest.length);
       assert.ok(mine.rest === theirs.rest, "the IV, text, fingerprint and date blocks differ");
       assert.equal(mine.keyBlock.length, theirs.keyBlock.length);
-      assert.equal(openKeyBlock(mine.keyBlock, "rsa2048"), Buffer.from(FIXED.messageKey).toString("hex"));
+      assert.equal(await openKeyBlock(mine.keyBlock, "rsa2048"), Buffer.from(FIXED.messageKey).toString("hex"));
     });
   }
   test("the long text posts as 1 MiB", () => assert.equal(posted(mebibyte).length, 1 << 20));
 
   for (const [name, keyName] of [["the smallest key", "rsa457"], ["a 4096-bit key", "rsa4096"]]) {
     test(`${name}, bare`, async () => {
-      const mine = splitMessage(await writeMessage(hexOf(keyName), "A text for a bare key.", OPENSSL_HOST, FIXED));
-      const theirs = splitMessage(opensslMessage(keyName, "A text for a bare key.", ""));
+      const [mine, theirs] = (await Promise.all([
+        writeMessage(hexOf(keyName), "A text for a bare key.", OPENSSL_HOST, FIXED),
+        opensslMessage(keyName, "A text for a bare key.", ""),
+      ])).map(splitMessage);
       assert.equal(mine.head, theirs.head);
       assert.equal(mine.rest, theirs.rest);
-      assert.equal(openKeyBlock(mine.keyBlock, keyName), Buffer.from(FIXED.messageKey).toString("hex"));
+      assert.equal(await openKeyBlock(mine.keyBlock, keyName), Buffer.from(FIXED.messageKey).toString("hex"));
     });
   }
 });
 
 // The message key, IV and second inside a message the program wrote.
-function secretsOf(message, keyName) {
+async function secretsOf(message, keyName) {
   const { keyBlock, rest } = splitMessage(message);
-  const messageKey = bytesOfHex(openKeyBlock(keyBlock, keyName));
+  const messageKey = bytesOfHex(await openKeyBlock(keyBlock, keyName));
   const iv = Uint8Array.from(Buffer.from(/^\*([^*]*)/.exec(rest)[1], "base64"));
   const dateBlock = /\n\*[0-9A-F]{32}\n\*([^*]*)\*\n$/.exec(rest)[1];
-  const stamp = execFileSync("openssl", [
+  const stamp = (await runWithInput("openssl", [
     "enc", "-d", "-aes-128-cbc", "-K", Buffer.from(messageKey).toString("hex"), "-iv", Buffer.from(iv).toString("hex"),
-  ], { input: Buffer.from(dateBlock, "base64") }).toString();
+  ], Buffer.from(dateBlock, "base64"))).toString();
   const seconds = Number(/^dt=(\d+),$/.exec(stamp)[1]);
   return { messageKey, iv, seconds };
 }
 
-describe("the program's own message, byte for byte", () => {
+describe("the program's own message, byte for byte", concurrent, () => {
   const cases = [
     ["an empty text, a key with an ID", "rsa2048", `Key:acme:${hexOf("rsa2048")}`, ""],
     ["several scripts and line breaks, a bare key", "rsa3072", hexOf("rsa3072"),
@@ -191,14 +210,14 @@ describe("the program's own message, byte for byte", () => {
       const answer = programAnswer(keyField, text);
       assert.ok(answer.endsWith("*\n__OK__\n"), answer);
       const program = answer.slice(0, -"__OK__\n".length);
-      const secrets = secretsOf(program, keyName);
+      const secrets = await secretsOf(program, keyName);
       const mine = await writeMessage(keyField, text, SCRIVLET_DISTRIBUTION_HOST, secrets);
       const programParts = splitMessage(program);
       const myParts = splitMessage(mine);
       assert.equal(myParts.head, programParts.head);
       assert.equal(myParts.rest, programParts.rest);
       assert.equal(myParts.keyBlock.length, programParts.keyBlock.length);
-      assert.equal(openKeyBlock(myParts.keyBlock, keyName), Buffer.from(secrets.messageKey).toString("hex"));
+      assert.equal(await openKeyBlock(myParts.keyBlock, keyName), Buffer.from(secrets.messageKey).toString("hex"));
     });
   }
 });
@@ -236,13 +255,20 @@ function subjectPublicKeyInfo({
 }
 function derLength(size) {
   if (size < 0x80) return size.toString(16).padStart(2, "0");
-  const octets = size.toString(16).padStart(size < 0x100 ? 2 : 4, "0");
+  const digits = size.toString(16);
+  const octets = digits.padStart(digits.length + (digits.length % 2), "0");
   return (0x80 + octets.length / 2).toString(16) + octets;
 }
+let modulusHex;
 function rsa2048Modulus() {
-  const text = execFileSync("openssl", ["rsa", "-in", pemPath("rsa2048"), "-noout", "-modulus"], { encoding: "utf8" });
-  return "00" + /Modulus=([0-9A-F]+)/.exec(text)[1].toLowerCase();
+  if (!modulusHex) {
+    const text = execFileSync("openssl", ["rsa", "-in", pemPath("rsa2048"), "-noout", "-modulus"], { encoding: "utf8" });
+    modulusHex = "00" + /Modulus=([0-9A-F]+)/.exec(text)[1].toLowerCase();
+  }
+  return modulusHex;
 }
+// The 2048-bit modulus plus `difference`, as an INTEGER's content.
+const besideModulus = (difference) => "00" + (BigInt("0x" + rsa2048Modulus()) + difference).toString(16);
 // An odd number of `bits` bits, in hex as a positive INTEGER's content.
 function oddNumber(bits) {
   const value = (1n << BigInt(bits - 1)) | ((1n << BigInt(bits - 2)) / 3n) | 1n;
@@ -295,6 +321,8 @@ describe("key fields: the page answers as the program does", () => {
     ["no algorithm parameters", { parameters: "" }, "accepted"],
     ["parameters that are not NULL", { parameters: "0401ff" }, failed],
     ["a NULL that is not empty", { parameters: "050100" }, failed],
+    ["a NULL of indefinite length", { parameters: "05800000" }, failed],
+    ["an arc beyond 32 bits in the OID", { oid: "2a864886f70d010101908080808001" }, failed],
     ["the RSA-PSS algorithm", { oid: "2a864886f70d01010a" }, failed],
     ["the OID with a padded arc", { oid: "2a864886f70d01018001" }, "accepted"],
     ["unused bits in the bit string", { unusedBits: "01" }, failed],
@@ -310,6 +338,11 @@ describe("key fields: the page answers as the program does", () => {
     ["a 64-bit exponent with a 4096-bit modulus", { modulus: oddNumber(4096), exponent: oddNumber(64) }, "accepted"],
     ["a 65-bit exponent with a 3073-bit modulus", { modulus: oddNumber(3073), exponent: oddNumber(65) }, failed],
     ["a 65-bit exponent with a 3072-bit modulus", { modulus: oddNumber(3072), exponent: oddNumber(65) }, "accepted"],
+    ["a modulus of 800,000 bits", { modulus: oddNumber(800000), exponent: "03" }, failed],
+    ["an exponent of 800,000 bits with a 3072-bit modulus", { modulus: oddNumber(3072), exponent: oddNumber(800000) }, failed],
+    ["an exponent one bit shorter than the modulus", { exponent: oddNumber(2047) }, "accepted"],
+    ["an exponent just below the modulus", { exponent: besideModulus(-2n) }, "accepted"],
+    ["an exponent just above the modulus", { exponent: besideModulus(2n) }, failed],
   ];
   for (const [name, fields, expected] of crafted) cases.push([name, subjectPublicKeyInfo(fields), expected]);
   cases.push(["a definite length longer than the key", subjectPublicKeyInfo().replace(/^3082(....)/, (_, l) => "3082" + (parseInt(l, 16) + 1).toString(16).padStart(4, "0")), failed]);
@@ -323,6 +356,19 @@ describe("key fields: the page answers as the program does", () => {
       assert.equal(await pageVerdict(keyField), program);
     });
   }
+
+  // A browser's Web Crypto takes DER only, and BoringSSL refuses a negative
+  // modulus where OpenSSL does not: the key is handed over as OpenSSL writes
+  // it, whatever BER form was posted.
+  test("Web Crypto gets the key in DER, as OpenSSL writes it", () => {
+    const names = ["rsa457", "rsa1024", "rsa2048", "rsa3072-big-exponent", "rsa4096", "rsa16384-e64"];
+    for (const name of names) {
+      assert.equal(Buffer.from(readPostedKey(`Key:k:${hexOf(name)}`).spki).toString("hex"), hexOf(name), name);
+    }
+    for (const fields of [{ length: longLength }, { indefinite: true, parameters: "" }, { modulus: "0000" + rsa2048Modulus() }]) {
+      assert.equal(Buffer.from(readPostedKey(subjectPublicKeyInfo(fields)).spki).toString("hex"), hexOf("rsa2048"));
+    }
+  });
 
   test("an accepted key's ID goes on the ID line as posted", async () => {
     const message = await writeMessage(`Key:Zoë 鍵\t x:${wrapped}`, "x", OPENSSL_HOST, FIXED);
