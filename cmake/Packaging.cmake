@@ -9,7 +9,24 @@ set(SCRIVLET_WWW_DIR ${CMAKE_INSTALL_DATADIR}/scrivlet/www)
 set(SCRIVLET_LIGHTTPD_SNIPPET ${PROJECT_BINARY_DIR}/packaging/50-scrivlet.conf)
 set(SCRIVLET_LIGHTTPD_SNIPPET_DIR ${CMAKE_INSTALL_FULL_SYSCONFDIR}/lighttpd/conf-available)
 
-install(DIRECTORY deploy/www/ DESTINATION ${SCRIVLET_WWW_DIR})
+# The form page carries the host this build names in its messages, so that
+# it writes the same message in the visitor's browser (deploy/write-page
+# fills the same line from a built program).
+file(READ deploy/www/index.html page)
+set(SCRIVLET_EMPTY_HOST_LINE "<meta name=\"scrivlet-host\" content=\"\">")
+string(FIND "${page}" "${SCRIVLET_EMPTY_HOST_LINE}" host_line_at)
+if(host_line_at EQUAL -1)
+  message(FATAL_ERROR "deploy/www/index.html has no line ${SCRIVLET_EMPTY_HOST_LINE}")
+endif()
+string(REPLACE "&" "&amp;" page_host "${SCRIVLET_DISTRIBUTION_HOST}")
+string(REPLACE "\"" "&quot;" page_host "${page_host}")
+string(REPLACE "<" "&lt;" page_host "${page_host}")
+string(REPLACE ">" "&gt;" page_host "${page_host}")
+string(REPLACE "${SCRIVLET_EMPTY_HOST_LINE}" "<meta name=\"scrivlet-host\" content=\"${page_host}\">" page "${page}")
+file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/packaging/www/index.html CONTENT "${page}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS deploy/www/index.html)
+install(DIRECTORY deploy/www/ DESTINATION ${SCRIVLET_WWW_DIR} PATTERN index.html EXCLUDE)
+install(FILES ${PROJECT_BINARY_DIR}/packaging/www/index.html DESTINATION ${SCRIVLET_WWW_DIR})
 # write-page finds the page it fills in as www/ beside itself.
 install(PROGRAMS deploy/write-page DESTINATION ${CMAKE_INSTALL_DATADIR}/scrivlet)
 install(PROGRAMS deploy/cgi-runner DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/scrivlet)

@@ -8,7 +8,7 @@ const REPORTS = [
   ["The public key appears to be in an invalid format.", "key",
     "Paste the first line of the recipient's key file (Key:ID:HEX, or the bare hex) or their PEM public key."],
   ["Encryption process failed", "key",
-    "The server could not encrypt for this key: it is probably damaged or cut short. " +
+    "This key cannot be used: it is probably damaged or cut short. " +
     "Paste the whole key line again, or ask the recipient for their key file."],
   ["Not enough memory for this request", "form",
     "The server is short of memory. Nothing was encrypted: try again later, or send a shorter text."],

@@ -1,11 +1,18 @@
 // The form page with scripts on: checks the key and the size before
-// anything is sent, posts the same form body in the background and shows
-// the message (or what went wrong, next to the field it concerns) in the
-// page. Without scripts the form posts as a plain HTML form.
+// anything is sent, writes the message in the browser when it can (the text
+// then never leaves the device), and otherwise posts the same form body in
+// the background; it shows the message (or what went wrong, next to the
+// field it concerns) in the page and says where the text was encrypted.
+// Without scripts the form posts as a plain HTML form.
 
 import { readKeyText, describeKey, SAFE_MODULUS_BITS } from "./key-text.js";
-import { encodedSize, formBody, formBodySize } from "./form-size.js";
+import { measure, charactersOver, aboutCharacters, formBody, formBodySize } from "./form-size.js";
 import { readAnswer } from "./answer.js";
+import { KeyRefusal, writeMessage } from "./message-writer.js";
+import {
+  ENCRYPTED_HERE, ENCRYPTED_BY_SERVER, WILL_ENCRYPT_HERE, WILL_SEND_FOR_KEY,
+  distributionHost, pageCanWrite, browserTakesKey,
+} from "./where-encrypted.js";
 
 const byId = (id) => document.getElementById(id);
 const form = byId("form");
@@ -18,6 +25,8 @@ const status = byId("status");
 // The preset page carries its key in a hidden field that nobody edits.
 const keyIsFixed = keyField.type === "hidden";
 const MESSAGE_FILE_NAME = "scrivlet-message.txt";
+const host = distributionHost(document);
+const writesLocally = pageCanWrite(host);
 
 let message = "";
 // A refused private key is gone from the field; its warning stays until
@@ -30,6 +39,10 @@ function say(text) {
 
 function formatted(number) {
   return number.toLocaleString("en-US");
+}
+
+function counted(number, thing) {
+  return `${formatted(number)} ${thing}${number === 1 ? "" : "s"}`;
 }
 
 function showProblem(field, problem) {
@@ -46,6 +59,8 @@ function showProblem(field, problem) {
     box.append(report, hint);
   }
   box.hidden = !problem;
+  // What the page read from a key and a report against it never show at once.
+  if (problem && field === "key" && byId("key-about")) byId("key-about").hidden = true;
   const input = byId(field);
   if (input && input.tagName === "TEXTAREA") input.setAttribute("aria-invalid", problem ? "true" : "false");
 }
@@ -87,6 +102,7 @@ function onKeyInput({ quiet }) {
   showKey(key, { quiet });
   if (key.problem === "private") say(key.message);
   updateCount();
+  sayWhereEncrypted();
 }
 
 function keyLine() {
@@ -99,51 +115,59 @@ function textRoom() {
   return Number(form.dataset.bodyLimit) - formBodySize(keyLine(), "");
 }
 
-function tooLarge(room, used) {
-  return {
-    message: `The text is too large: ${formatted(used)} bytes as sent, and this server takes at most ${formatted(room)}.`,
-    hint: "Shorten the text, or send it in parts. Nothing was sent.",
-  };
+function tooLong(room, used) {
+  return `${counted(charactersOver(dataField.value, used - room), "character")} too long: shorten the text.`;
 }
 
+function tooLongProblem(room, used) {
+  return { message: `The text is ${tooLong(room, used)}`, hint: "Or send it in parts. Nothing was sent." };
+}
+
+// Counts the text in characters; the exact rule underneath is the size of
+// the form body the server takes.
 function updateCount() {
   const count = byId("data-count");
   const room = textRoom();
-  const used = encodedSize(dataField.value);
+  const { characters, size: used } = measure(dataField.value);
   count.hidden = false;
-  count.textContent = `${formatted(used)} of ${formatted(room)} bytes used.`;
+  count.textContent = used > room ? tooLong(room, used)
+    : `${counted(characters, "character")}, ${Math.floor((used * 100) / room)}% of the room used.`;
   count.classList.toggle("over", used > room);
+  byId("data-room").textContent = `about ${counted(aboutCharacters(room), "character")}`;
   return { room, used };
 }
 
-// Every check that can be made before sending; returns the field to focus
-// on a problem, or null.
-function problemBeforeSending() {
+// Every check that can be made before sending; returns the fields with a
+// problem, the first to focus first.
+function problemsBeforeSending() {
   clearProblems();
-  let first = null;
+  const marked = [];
   if (!keyIsFixed) {
     const key = readKeyField();
     showKey(key, { quiet: false });
-    if (!key.ok) first = keyField;
+    if (!key.ok) marked.push(keyField);
     else keyField.value = key.line;
   }
   const { room, used } = updateCount();
   if (!dataField.value) {
     showProblem("data", { message: "There is no text to encrypt.", hint: "Type or paste the text to encrypt." });
-    first = first || dataField;
+    marked.push(dataField);
   } else if (used > room) {
-    showProblem("data", tooLarge(room, used));
-    first = first || dataField;
+    showProblem("data", tooLongProblem(room, used));
+    marked.push(dataField);
   }
-  return first;
+  return marked;
 }
 
-function showMessage(text) {
+function showMessage(text, where) {
   message = text;
+  byId("how-encrypted").textContent = where;
+  byId("how-encrypted").classList.toggle("local", where === ENCRYPTED_HERE);
   messageBox.value = text;
   dataField.value = "";
   updateCount();
   form.hidden = true;
+  byId("notices").hidden = true;
   result.hidden = false;
   messageBox.focus();
   messageBox.setSelectionRange(0, 0);
@@ -155,15 +179,28 @@ function showFailure(answer) {
   // On the preset page a report about the key stands above the button.
   const where = keyIsFixed && answer.field === "key" ? "form" : answer.field;
   showProblem(where, { message: answer.report, hint: answer.hint });
-  const field = { key: keyField, data: dataField }[where] || submitButton;
+  // A report about the whole form takes the focus itself, so that the
+  // keyboard is not left on the page body.
+  const focused = { key: keyField, data: dataField }[where] || byId("form-problem");
   say(`Not encrypted: ${answer.report}`);
-  field.focus();
+  focused.focus();
 }
 
-async function send() {
-  submitButton.disabled = true;
-  form.setAttribute("aria-busy", "true");
-  say("Encrypting…");
+// Writes the message in the browser. A key the program would refuse is
+// refused with the program's own answer; anything else the browser cannot
+// do (a key it will not import) leaves the work to the server. Returns
+// whether the form is dealt with.
+async function encryptHere() {
+  try {
+    showMessage(await writeMessage(keyLine(), dataField.value, host), ENCRYPTED_HERE);
+  } catch (error) {
+    if (!(error instanceof KeyRefusal)) return false;
+    showFailure(readAnswer(200, `${error.message}\n`));
+  }
+  return true;
+}
+
+async function encryptOnServer() {
   try {
     const response = await fetch(form.getAttribute("action"), {
       method: "POST",
@@ -173,11 +210,20 @@ async function send() {
       credentials: "same-origin",
     });
     const answer = readAnswer(response.status, await response.text());
-    if (answer.ok) showMessage(answer.message);
+    if (answer.ok) showMessage(answer.message, ENCRYPTED_BY_SERVER);
     else showFailure(answer);
   } catch {
     showFailure({ field: "form", report: "The server could not be reached.",
       hint: "Nothing was encrypted. Check the connection and try again; what you typed is still here." });
+  }
+}
+
+async function send() {
+  submitButton.disabled = true;
+  form.setAttribute("aria-busy", "true");
+  say("Encrypting…");
+  try {
+    if (!(writesLocally && (await encryptHere()))) await encryptOnServer();
   } finally {
     submitButton.disabled = false;
     form.removeAttribute("aria-busy");
@@ -187,10 +233,10 @@ async function send() {
 function onSubmit(event) {
   event.preventDefault();
   if (submitButton.disabled) return;
-  const problemField = problemBeforeSending();
-  if (problemField) {
-    say("Not sent: please correct the marked field.");
-    problemField.focus();
+  const marked = problemsBeforeSending();
+  if (marked.length) {
+    say(`Not sent: please correct the marked field${marked.length > 1 ? "s" : ""}.`);
+    marked[0].focus();
     return;
   }
   send();
@@ -224,6 +270,7 @@ function startAnother() {
   messageBox.value = "";
   result.hidden = true;
   form.hidden = false;
+  byId("notices").hidden = false;
   clearProblems();
   say("");
   dataField.focus();
@@ -237,6 +284,18 @@ function warnOnPlainHttp() {
   byId("plain-http").hidden = location.protocol === "https:" || isLoopback(location.hostname);
 }
 
+let keyChecks = 0;
+
+// The notice before sending says where the text will be encrypted, for the
+// key as it stands.
+async function sayWhereEncrypted() {
+  if (!writesLocally) return;
+  const check = ++keyChecks;
+  const usable = keyIsFixed || readKeyText(keyField.value).ok;
+  const here = !usable || (await browserTakesKey(keyLine()));
+  if (check === keyChecks) byId("where-encrypted").textContent = here ? WILL_ENCRYPT_HERE : WILL_SEND_FOR_KEY;
+}
+
 form.noValidate = true;
 form.addEventListener("submit", onSubmit);
 if (!keyIsFixed) {
@@ -244,12 +303,14 @@ if (!keyIsFixed) {
   keyField.addEventListener("change", () => onKeyInput({ quiet: !keyField.value.trim() }));
   if (keyField.value) onKeyInput({ quiet: true });
 }
+// A report about the text follows it as it is edited.
 dataField.addEventListener("input", () => {
   const { room, used } = updateCount();
-  if (used <= room && !byId("data-problem").hidden) showProblem("data", null);
+  if (!byId("data-problem").hidden) showProblem("data", used > room ? tooLongProblem(room, used) : null);
 });
 byId("copy").addEventListener("click", copyMessage);
 byId("download").addEventListener("click", downloadMessage);
 byId("another").addEventListener("click", startAnother);
 warnOnPlainHttp();
+sayWhereEncrypted();
 updateCount();

@@ -146,19 +146,25 @@ function bytesOfHex(hex) {
   return bytes;
 }
 
-function checkedHex(hex) {
-  const stray = hex.search(/[^0-9A-Fa-f]/);
+// The key's hex digits, read as the program reads them: white space inside
+// (a key that a mail program wrapped) is skipped. A position in a report
+// counts characters in what was pasted, from its start.
+function checkedHex(pasted, hexAt) {
+  const hex = pasted.slice(hexAt);
+  const stray = hex.search(/[^0-9A-Fa-f\s]/);
   if (stray >= 0) {
-    const shown = /\s/.test(hex[stray]) ? "a space or line break" : `"${hex[stray]}"`;
+    const character = String.fromCodePoint(hex.codePointAt(stray));
+    const position = [...pasted.slice(0, hexAt + stray)].length + 1;
     throw new KeyProblem("not-hex",
-      `The key holds ${shown} at character ${stray + 1}, where only hexadecimal digits belong.`,
+      `The key holds "${character}" at character ${formatted(position)}, where only hexadecimal digits belong.`,
       "A key is hexadecimal digits only (0-9, a-f). " + PASTE_WHOLE_LINE);
   }
-  if (hex.length % 2) {
+  const digits = hex.replace(/\s+/g, "");
+  if (digits.length % 2) {
     throw new KeyProblem("odd-length", "The key has an odd number of hexadecimal digits.",
       "A digit is missing or extra. " + PASTE_WHOLE_LINE);
   }
-  return bytesOfHex(hex);
+  return digits;
 }
 
 const PEM_BLOCK = /-----BEGIN ([A-Z0-9 ]+)-----([\s\S]*?)-----END \1-----/;
@@ -189,21 +195,20 @@ function privateKeyRefusal() {
 }
 
 // Splits a key line the way the program does: "Key:" + ID + ":" + hex, or
-// bare hex with no ID.
-function splitKeyLine(line) {
-  if (!line.startsWith("Key:")) return { id: "", hex: line };
-  const colon = line.indexOf(":", 4);
+// bare hex with no ID. Returns the ID and where the hex starts.
+function splitKeyLine(pasted, start) {
+  if (!pasted.startsWith("Key:", start)) return { id: "", hexAt: start };
+  const colon = pasted.indexOf(":", start + 4);
   if (colon < 0) {
     throw new KeyProblem("no-colon", "The key line has no ':' after the key ID.",
       "A key line with an ID reads Key:ID:HEX. " + PASTE_WHOLE_LINE);
   }
-  const id = line.slice(4, colon);
-  const hex = line.slice(colon + 1);
-  if (!hex) {
+  const id = pasted.slice(start + 4, colon);
+  if (!pasted.slice(colon + 1).trim()) {
     throw new KeyProblem("no-hex", `The key line names the key "${id}" but holds no key after it.`,
       "The hexadecimal digits after Key:ID: are missing. " + PASTE_WHOLE_LINE);
   }
-  return { id, hex };
+  return { id, hexAt: colon + 1 };
 }
 
 function keyLineOf(id, der) {
@@ -211,10 +216,11 @@ function keyLineOf(id, der) {
 }
 
 // Reads what was pasted as the key. On success: { ok: true, line, id,
-// modulusBits, converted, weak }, where line is the key line to send;
-// converted says that line differs from what was pasted beyond white space
-// (a PEM key, or a PKCS #1 key wrapped). Otherwise: { ok: false, problem,
-// message, hint }; problem "private" means the text must be discarded.
+// modulusBits, converted, weak }, where line is the key line to send (white
+// space around and inside the hex dropped); converted says that line differs
+// from what was pasted beyond white space (a PEM key, or a PKCS #1 key
+// wrapped). Otherwise: { ok: false, problem, message, hint }; problem
+// "private" means the text must be discarded.
 export function readKeyText(pasted) {
   const text = pasted.trim();
   try {
@@ -224,14 +230,18 @@ export function readKeyText(pasted) {
         "It is the first line of their key file (Key:ID:HEX, or the bare hex), or their PEM public key.");
     }
     let id = "";
+    let typed = "";
     let read;
     const isPem = text.includes("-----BEGIN");
     if (isPem) {
       read = readPublicKeyDer(pemDer(text));
     } else {
-      const split = splitKeyLine(text);
+      const start = pasted.length - pasted.trimStart().length;
+      const split = splitKeyLine(pasted.trimEnd(), start);
       id = split.id;
-      const der = checkedHex(split.hex);
+      const hex = checkedHex(pasted.trimEnd(), split.hexAt);
+      typed = pasted.slice(start, split.hexAt) + hex;
+      const der = bytesOfHex(hex);
       if (looksLikePrivateKey(der)) throw privateKeyRefusal();
       read = readPublicKeyDer(der);
     }
@@ -253,7 +263,7 @@ export function readKeyText(pasted) {
     }
     const converted = isPem || read.wrapped;
     return {
-      ok: true, line: converted ? keyLineOf(id, read.der) : text, id, modulusBits: read.modulusBits,
+      ok: true, line: converted ? keyLineOf(id, read.der) : typed, id, modulusBits: read.modulusBits,
       converted, weak: read.modulusBits < SAFE_MODULUS_BITS,
     };
   } catch (error) {
@@ -262,8 +272,12 @@ export function readKeyText(pasted) {
   }
 }
 
-// What the page shows about a key that was read.
+// Whom the text is encrypted for, as the page shows it.
 export function describeKey(key) {
-  const id = key.id ? `"${key.id}"` : "none (a bare key)";
-  return `Key ID: ${id} · RSA, ${key.modulusBits}-bit modulus`;
+  const id = key.id || "a key without an ID";
+  return `Encrypting for: ${id} · ${key.modulusBits}-bit RSA key`;
+}
+
+function formatted(number) {
+  return number.toLocaleString("en-US");
 }

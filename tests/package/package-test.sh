@@ -143,7 +143,7 @@ dpkg-deb -c "$deb" | awk '
 
 # The contents are the sources': the snippet is the deploy snippet with the
 # installed paths, the pages are compressed copies, the runner and the form
-# page are copied.
+# page are copied, the page with the build's distribution host filled in.
 sed -e 's|@PROGRAM@|/usr/bin/scrivlet|g' -e 's|@WWW@|/usr/share/scrivlet/www|g' \
   -e 's|@CGI_RUNNER@|/usr/libexec/scrivlet/cgi-runner|g' -e "s|@CGI_LOG@|$cgi_log|g" \
   "$root/deploy/lighttpd-scrivlet.conf" | cmp - "$work/tree$snippet" || fail "the snippet differs"
@@ -153,7 +153,10 @@ for program in "${programs[@]}"; do
   zcat "$work/tree/usr/share/man/man1/$program.1.gz" | cmp - "$root/man/$program.1" ||
     fail "manual page $program.1 differs"
 done
-diff -r "$root/deploy/www" "$work/tree/usr/share/scrivlet/www" || fail "the form page differs"
+diff -r -x index.html "$root/deploy/www" "$work/tree/usr/share/scrivlet/www" || fail "the form page differs"
+# The page carries the host the packaged program names in its messages.
+"$root/deploy/write-page" --program "$work/tree/usr/bin/scrivlet" |
+  cmp - "$work/tree/usr/share/scrivlet/www/index.html" || fail "the installed page is not the page for its program"
 for program in "${programs[@]}"; do
   file "$work/tree/usr/bin/$program" | grep -q ', stripped$' || fail "$program is not stripped"
 done

@@ -1,14 +1,20 @@
 """The form page in headless Chromium, served by lighttpd with the shipped
-configuration: scripts on and off, desktop and phone sizes, and the page with
-a fixed recipient written by deploy/write-page and served by scripts/serve.
+configuration: scripts on and off, desktop and phone sizes, light and dark,
+and the page with a fixed recipient written by deploy/write-page and served
+by scripts/serve.
 
-    browser_test.py BASE_URL PRESET_URL KEYS_DIR OPEN_MESSAGE OUTPUT_DIR
-                    SERVER_STATE PRESET_KEY_FILE PRESET_TITLE
+    browser_test.py BASE_URL PRESET_URL KEYS_DIR OPEN_MESSAGE SCRIVLET_OPEN
+                    OUTPUT_DIR SERVER_STATE PRESET_KEY_FILE PRESET_TITLE
+                    PRESET_CONTACT AXE_JS HOST
 
-Every message is opened with the test-only private key and must give back
-exactly the bytes a browser sends for the text: line breaks as CR LF,
-letters beyond ASCII in UTF-8. Screenshots of every step go to OUTPUT_DIR;
-a failing case leaves FAILED-<case>.png there.
+With scripts on, on a loopback address, the page writes the message itself:
+the server's log must show no request to the program. Served over plain
+HTTP under another name the browser has no Web Crypto, and the page leaves
+the work to the program. Every message is opened with the test-only private
+key, by the tests' opener and by scrivlet-open, and must give back exactly
+the bytes a browser sends for the text: line breaks as CR LF, letters beyond
+ASCII in UTF-8. Screenshots of every step go to OUTPUT_DIR; a failing case
+leaves FAILED-<case>.png there.
 """
 
 import hashlib
@@ -34,10 +40,28 @@ PHONE = (390, 844)
 DESKTOP = (1000, 900)
 OK_LINE = "__OK__"
 REFUSED_PRIVATE = "This is a private key. It was not sent, and the key box has been emptied."
+ENCRYPTED_HERE = "Encrypted in this browser. Your text did not leave this device."
+ENCRYPTED_BY_SERVER = "Encrypted by the server: your text was sent to it."
+WILL_ENCRYPT_HERE = "Encrypted in this browser: your text will not leave this device."
+WILL_SEND_FOR_KEY = ("Encrypted by the server: your text will be sent to it, "
+                     "since this browser cannot use this key.")
+WILL_SEND = ("Encrypted by the server: your text will be sent to it. "
+             "Send it only over HTTPS (the address starts with https://).")
+ANY_CHANNEL = ("Now send the message to the recipient by any channel (mail, a chat, a file share): "
+               "only their private key opens it.")
+# A name that is not loopback, mapped to 127.0.0.1 by the browser: a page
+# from there over plain HTTP is no secure context.
+OUTSIDE_NAME = "scrivlet.test"
+# The shortest text a message holds; shorter ones are padded with spaces.
+SMALLEST_TEXT = 17
 
 
 def sent_bytes(text):
     return text.replace("\r\n", "\n").replace("\n", "\r\n").encode("utf-8")
+
+
+def opened_bytes(text):
+    return sent_bytes(text).ljust(SMALLEST_TEXT, b" ")
 
 
 def encoded_size(value):
@@ -52,10 +76,19 @@ def with_commas(number):
     return f"{number:,}"
 
 
+def characters(text):
+    """The characters a visitor counts: a line break of any kind is one."""
+    return len(text.replace("\r\n", "\n"))
+
+
 class Context:
     def __init__(self, argv):
-        (self.base_url, self.preset_url, self.keys, self.open_message, self.output,
-         self.state, self.preset_key_file, self.preset_title) = argv
+        (self.base_url, self.preset_url, self.keys, self.open_message, self.scrivlet_open, self.output,
+         self.state, self.preset_key_file, self.preset_title, self.preset_contact, self.axe_js,
+         self.host) = argv
+        with open(self.axe_js, encoding="utf-8") as axe:
+            self.axe_source = axe.read()
+        self.outside_url = self.base_url.replace("127.0.0.1", OUTSIDE_NAME)
         os.makedirs(self.output, exist_ok=True)
         for name in os.listdir(self.output):
             if name.startswith("FAILED-"):
@@ -83,13 +116,19 @@ class Context:
             return pem.read()
 
     def opened(self, message, pem="rsa2048", meta=False):
+        """The text (or with meta the ID, host and date lines) as the tests'
+        opener reads the message; scrivlet-open must read the same text."""
         args = [self.open_message, self.pem_path(pem)] + (["--meta"] if meta else [])
         result = subprocess.run(args, input=message.encode("ascii"), capture_output=True, check=False)
         assert result.returncode == 0, result.stderr.decode()
+        if not meta:
+            own = subprocess.run([self.scrivlet_open, "-k" + self.pem_path(pem)], input=message.encode("ascii"),
+                                 capture_output=True, check=False)
+            assert own.returncode == 0 and own.stdout == result.stdout, (own.returncode, own.stderr.decode())
         return result.stdout
 
-    def posts_seen(self):
-        """POSTs to the program that the server has logged so far. The
+    def program_requests_seen(self):
+        """Requests to the program that the server has logged so far. The
         server writes its log in batches: a marked request, logged after
         everything before it, shows when the log is complete."""
         self.marks += 1
@@ -101,7 +140,7 @@ class Context:
                 lines = log.read().splitlines()
             marked = [at for at, line in enumerate(lines) if '"GET %s ' % mark in line]
             if marked:
-                return sum(1 for line in lines[: marked[0]] if '"POST /cgi-bin/scrivlet' in line)
+                return sum(1 for line in lines[: marked[0]] if " /cgi-bin/scrivlet" in line)
             time.sleep(0.2)
         raise AssertionError("the access log never showed " + mark)
 
@@ -113,8 +152,7 @@ def start_browser(profile, downloads, scripts):
                  "--no-first-run", "--disable-background-networking",
                  "--disable-component-update", "--disable-sync",
                  "--disable-dev-shm-usage", "--window-size=%d,%d" % DESKTOP,
-                 # A name that is not loopback, for the plain-HTTP warning.
-                 "--host-resolver-rules=MAP scrivlet.test 127.0.0.1",
+                 "--host-resolver-rules=MAP %s 127.0.0.1" % OUTSIDE_NAME,
                  "--user-data-dir=" + profile):
         options.add_argument(flag)
     prefs = {"download.default_directory": downloads, "download.prompt_for_download": False}
@@ -133,6 +171,11 @@ def set_size(driver, size):
         "width": width, "height": height, "deviceScaleFactor": 1, "mobile": size == PHONE})
 
 
+def set_scheme(driver, scheme):
+    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+        "features": [{"name": "prefers-color-scheme", "value": scheme}]})
+
+
 class Page:
     """The form page in one browser, with the checks the cases share."""
 
@@ -141,8 +184,9 @@ class Page:
         self.driver = driver
         self.downloads = downloads
 
-    def open(self, url=None, size=DESKTOP):
+    def open(self, url=None, size=DESKTOP, scheme="light"):
         set_size(self.driver, size)
+        set_scheme(self.driver, scheme)
         self.driver.get((url or self.context.base_url) + "/")
         self.driver.get_log("browser")  # drops what earlier pages logged
 
@@ -202,13 +246,32 @@ class Page:
         return [entry["message"] for entry in self.driver.get_log("browser")
                 if entry["level"] == "SEVERE" and "/favicon.ico" not in entry["message"]]
 
-    def check_message(self, message, text, key_id="browser", pem="rsa2048"):
+    def check_message(self, message, text, key_id="browser", pem="rsa2048", where=ENCRYPTED_HERE):
+        """The message opens to exactly the bytes a browser posts for the
+        text, with the build's banner, and the page says where it was made."""
         assert OK_LINE not in message, message
-        assert message.startswith("Scrivlet Encoder/Decoder Version: 1.6\n"), message
+        head = "Scrivlet Encoder/Decoder Version: 1.6\nAvailable from %s\nID:%s\n\n*" % (self.context.host, key_id)
+        assert message.startswith(head), message[:200]
         assert message.endswith("\n*\n"), message
-        assert self.context.opened(message, pem) == sent_bytes(text)
+        assert self.context.opened(message, pem) == opened_bytes(text)
         meta = self.context.opened(message, pem, meta=True)
-        assert meta.startswith(("ID:%s\n" % key_id).encode("utf-8")), meta
+        assert meta.startswith(("ID:%s\nAvailable from %s\n" % (key_id, self.context.host)).encode("utf-8")), meta
+        assert self.text("how-encrypted") == where, self.text("how-encrypted")
+
+    def check_notices_first(self):
+        """The notices stand above the button, on the first screen."""
+        notices = self.driver.find_element(By.CLASS_NAME, "notices").rect
+        button = self.element("encrypt").rect
+        height = self.driver.execute_script("return window.innerHeight")
+        assert notices["y"] + notices["height"] <= min(button["y"], height), (notices, button, height)
+
+    def axe_violations(self):
+        """What axe-core finds wrong in the page as it stands."""
+        self.driver.execute_script(self.context.axe_source)
+        return self.driver.execute_async_script(
+            "axe.run(document, {resultTypes: ['violations']}).then("
+            "(r) => arguments[0](r.violations.map((v) => v.id + ': ' + v.nodes.map((n) => n.target.join(' '))"
+            ".join(', '))), (e) => arguments[0](['axe failed: ' + e]))")
 
     def check_layout(self, width):
         """Nothing wider than the screen, every control big enough for a
@@ -232,16 +295,25 @@ def check_good_message(page, size, shot):
     context = page.context
     page.open(size=size)
     assert page.driver.title == "Scrivlet"
-    assert page.text("data-count") == "0 of %s bytes used." % with_commas(BODY_LIMIT - 10)
+    assert page.text("data-count") == "0 characters, 0% of the room used."
+    assert page.text("data-room") == "about 1,000,000 characters"
+    assert page.text("where-encrypted") == WILL_ENCRYPT_HERE
     page.paste("key", context.key2048)
-    assert page.text("key-about") == 'Key ID: "browser" · RSA, 2048-bit modulus'
+    assert page.text("key-about") == "Encrypting for: browser · 2048-bit RSA key"
     page.paste("data", DATA)
+    room = BODY_LIMIT - 10 - encoded_size(context.key2048)
+    assert page.text("data-count") == "%d characters, %d%% of the room used." % (
+        characters(DATA), encoded_size(DATA) * 100 // room)
     page.check_layout(size[0])
+    page.check_notices_first()
     page.screenshot(shot + "-form")
+    before = context.program_requests_seen()
     page.submit()
     page.wait_for(lambda: page.shown("result"))
     message = page.value("message")
     page.check_message(message, DATA)
+    assert context.program_requests_seen() == before, "the page sent the text to the program"
+    assert page.text("next-step") == ANY_CHANNEL
     assert page.value("data") == "", "the text stays in the page"
     assert not page.shown("form")
     assert page.text("status") == (
@@ -288,10 +360,64 @@ def case_pem_public_key(page):
     page.paste("key", "\n  " + page.context.public_pem2048 + "\n")
     assert page.value("key") == page.context.hex2048
     assert page.text("status") == "The pasted public key was turned into a key line."
-    assert page.text("key-about") == "Key ID: none (a bare key) · RSA, 2048-bit modulus"
+    assert page.text("key-about") == "Encrypting for: a key without an ID · 2048-bit RSA key"
     page.screenshot("pem-key")
     text = "A text for a key pasted as PEM."
     page.check_message(page.encrypt(None, text), text, key_id="")
+
+
+def case_key_sizes(page):
+    """2048-, 3072- and 4096-bit keys, bare and with an ID, a key a mail
+    program wrapped, and texts from one byte to several scripts: each
+    written in the page, none sent."""
+    context = page.context
+    hex3072 = context.read_key("rsa3072.hex")
+    cases = [
+        ("rsa2048", "", context.read_key("rsa2048.hex"), "x"),
+        ("rsa3072", "desk 3", "Key:desk 3:" + hex3072, "Line one\r\nline two\n\nend\n"),
+        ("rsa4096", "", context.read_key("rsa4096.hex"), "Ünïcödé, Кириллица, 漢字かな, 😀👍🏽\n"),
+        ("rsa3072", "wrapped", "Key:wrapped:\n" + "\n".join(re.findall(".{1,76}", hex3072)), "Seventeen bytes!!"),
+    ]
+    before = context.program_requests_seen()
+    page.open()
+    for pem, key_id, key, text in cases:
+        page.paste("key", key)
+        assert page.text("key-about").endswith("%s-bit RSA key" % pem[3:]), page.text("key-about")
+        page.check_message(page.encrypt(None, text), text, key_id=key_id, pem=pem)
+        page.element("another").click()
+    assert context.program_requests_seen() == before, "the page sent a text to the program"
+
+
+def case_key_the_browser_refuses(page):
+    """A key the program takes but the browser will not import (a very long
+    public exponent): the notice says before the click that the server will
+    encrypt, and the server does."""
+    context = page.context
+    page.open()
+    assert page.text("where-encrypted") == WILL_ENCRYPT_HERE
+    page.paste("key", "Key:wide:" + context.read_key("rsa3072-big-exponent.hex"))
+    page.wait_for(lambda: page.text("where-encrypted") == WILL_SEND_FOR_KEY, 10)
+    before = context.program_requests_seen()
+    text = "For a key only the server can use."
+    page.check_message(page.encrypt(None, text), text, key_id="wide", pem="rsa3072-big-exponent", where=ENCRYPTED_BY_SERVER)
+    assert context.program_requests_seen() == before + 1
+    page.element("another").click()
+    page.paste("key", context.key2048)
+    page.wait_for(lambda: page.text("where-encrypted") == WILL_ENCRYPT_HERE, 10)
+
+
+def case_wrapped_key_positions(page):
+    """A stray sign in a wrapped key is named by its place in what was
+    pasted; a key-ID box never shows beside the report."""
+    page.open()
+    hex_key = page.context.hex2048
+    pasted = "  Key:acme:" + hex_key[:64] + "\n" + hex_key[64:100] + "-" + hex_key[100:]
+    page.paste("key", pasted)
+    page.paste("data", "Some text.")
+    page.submit()
+    page.expect_problem("key", 'The key holds "-" at character 113, where only hexadecimal digits belong.')
+    assert not page.shown("key-about")
+    assert page.text("status") == "Not sent: please correct the marked field."
 
 
 def damaged_key(hex_key):
@@ -354,6 +480,7 @@ def case_refused_in_page(page):
     ec_key = ("3059301306072a8648ce3d020106082a8648ce3d03010703420004367c9301d22e47de6710551cfb2ca2d7"
               "fc9b6d7ad1a5aceb8d05266542b3c7c3110633c9214c4048325781bad7866a69751fd3fe110a4d26e721ad72e592dfcf")
     room = BODY_LIMIT - 10 - encoded_size(good)
+    over = "П" * 180000
     mistakes = [
         ("no-key", "", "Some text.", "key", "Paste the recipient's public key."),
         ("no-text", good, "", "data", "There is no text to encrypt."),
@@ -361,24 +488,47 @@ def case_refused_in_page(page):
         ("id-without-key", "Key:alice:", "Some text.", "key",
          'The key line names the key "alice" but holds no key after it.'),
         ("not-rsa", ec_key, "Some text.", "key", "This is not an RSA key."),
-        ("too-large", good, "П" * 180000, "data",
-         "The text is too large: 1,080,000 bytes as sent, and this server takes at most %s." % with_commas(room)),
+        ("too-large", good, over, "data", "The text is %s characters too long: shorten the text." % with_commas(
+            characters_over(over, encoded_size(over) - room))),
     ]
-    before = context.posts_seen()
+    before = context.program_requests_seen()
     check_private_key_refused(page)
     for mistake in mistakes:
         expect_mistake(page, *mistake)
-    after = context.posts_seen()
+    # Two fields wrong at once.
+    page.open()
+    page.submit()
+    page.expect_problem("key", "Paste the recipient's public key.")
+    page.expect_problem("data", "There is no text to encrypt.")
+    assert page.text("status") == "Not sent: please correct the marked fields."
+    assert page.driver.switch_to.active_element.get_attribute("id") == "key"
+    after = context.program_requests_seen()
     assert before == after, (before, after)
 
 
-def case_key_refused_by_server(page):
-    expect_mistake(page, "key-refused-by-server", damaged_key(page.context.read_key("rsa1024.hex")),
+def characters_over(text, excess):
+    """How many characters must go from the end of the text for its encoded
+    size to shrink by the excess, counted independently of the page."""
+    points = list(text.replace("\r\n", "\n"))
+    removed = 0
+    while excess > 0:
+        excess -= encoded_size(points.pop())
+        removed += 1
+    return removed
+
+
+def case_key_refused_as_the_program_refuses(page):
+    """A key the page can read but the program refuses gets the program's
+    answer, and the key box gives way to it."""
+    expect_mistake(page, "key-refused", damaged_key(page.context.read_key("rsa1024.hex")),
                    "Some text.", "key", "Encryption process failed")
     assert page.element("key-problem").find_element(By.CLASS_NAME, "hint").text.startswith(
-        "The server could not encrypt for this key")
+        "This key cannot be used: it is probably damaged or cut short.")
+    assert not page.shown("key-about")
+    page.paste("key", page.context.read_key("rsa1024.hex"))
     assert page.text("key-about") == (
-        "Key ID: none (a bare key) · RSA, 1024-bit modulus. Keys below 2048 bits are no longer safe.")
+        "Encrypting for: a key without an ID · 1024-bit RSA key. Keys below 2048 bits are no longer safe.")
+    assert not page.shown("key-problem")
 
 
 def case_size_limit(page):
@@ -393,26 +543,21 @@ def case_size_limit(page):
     page.open()
     page.paste("key", context.key2048)
     page.paste("data", fitting)
-    assert page.text("data-count") == "%s of %s bytes used." % (with_commas(room), with_commas(room))
+    assert page.text("data-count") == "%s characters, 100%% of the room used." % with_commas(characters(fitting))
     page.check_message(page.encrypt(None, fitting), fitting)
 
     over = fitting + "Ж"
     page.element("another").click()
     page.paste("data", over)
+    assert page.text("data-count") == "1 character too long: shorten the text."
     page.submit()
-    page.expect_problem("data", "The text is too large: %s bytes as sent, and this server takes at most %s."
-                        % (with_commas(room + 6), with_commas(room)),
-                        "Shorten the text, or send it in parts. Nothing was sent.")
+    page.expect_problem("data", "The text is 1 character too long: shorten the text.",
+                        "Or send it in parts. Nothing was sent.")
     assert "over" in page.element("data-count").get_attribute("class")
+    page.paste("data", over + "ab\n")
+    assert page.text("data-count") == "4 characters too long: shorten the text."
+    page.expect_problem("data", "The text is 4 characters too long: shorten the text.")
     page.screenshot("too-large")
-
-    # The server's own cap agrees: with the page's limit lifted, the same
-    # text is refused by the server, and the page says so.
-    page.driver.execute_script("document.getElementById('form').dataset.bodyLimit = '4194304'")
-    page.submit()
-    page.expect_problem("data", "The server refused the text: it is too large.")
-    assert page.value("data") == over
-    page.screenshot("too-large-for-server")
 
 
 def case_keyboard_and_readers(page):
@@ -424,10 +569,10 @@ def case_keyboard_and_readers(page):
     for field in ("key", "data"):
         assert page.element(field).get_attribute("autocomplete") == "off"
     order = []
-    for _ in range(3):
+    for _ in range(4):
         ActionChains(driver).send_keys(Keys.TAB).perform()
         order.append(driver.switch_to.active_element.get_attribute("id"))
-    assert order == ["key", "data", "encrypt"], order
+    assert order == ["more-notices", "key", "data", "encrypt"], order
     page.paste("key", page.context.key2048)
     page.paste("data", "Sent with the keyboard.")
     page.element("encrypt").send_keys(Keys.ENTER)
@@ -439,20 +584,27 @@ def case_keyboard_and_readers(page):
     assert order == ["copy", "download", "another"], order
 
 
-def case_notices(page):
+def case_plain_http_falls_back(page):
+    """Over plain HTTP under a name that is not loopback the browser offers
+    no Web Crypto: the page says before and after that the server encrypts,
+    and the program does."""
+    context = page.context
     page.open()
     notices = page.driver.find_element(By.CLASS_NAME, "notices").text
-    assert "sent to this server as you typed it and is encrypted there" in notices, notices
-    assert "a short or guessable text" in notices and "confirmed without the private key" in notices, notices
+    assert "A short or guessable text" in notices and "confirmed from the message without the private key" in notices
     assert not page.shown("plain-http"), "a warning on loopback"
-    page.open(re.sub(r"127\.0\.0\.1", "scrivlet.test", page.context.base_url))
+    page.open(context.outside_url)
     assert page.shown("plain-http")
     assert page.text("plain-http").startswith("This page did not come over HTTPS")
+    assert page.text("where-encrypted") == WILL_SEND
     page.screenshot("plain-http-warning")
     # Such a page has no clipboard interface; Copy still copies.
     text = "Copied without the clipboard interface."
-    message = page.encrypt(page.context.key2048, text)
-    page.check_message(message, text)
+    before = context.program_requests_seen()
+    message = page.encrypt(context.key2048, text)
+    assert context.program_requests_seen() == before + 1
+    page.check_message(message, text, where=ENCRYPTED_BY_SERVER)
+    page.screenshot("server-result")
     page.element("copy").click()
     assert page.text("status") == "Copied the message."
     page.open()
@@ -461,6 +613,37 @@ def case_notices(page):
     copied = page.driver.execute_async_script(
         "navigator.clipboard.readText().then(arguments[0], (e) => arguments[0]('failed: ' + e))")
     assert copied == message, copied
+
+
+def case_server_failures(page):
+    """On the server's path: its own cap on the body, an error status and no
+    answer at all. The report takes the focus; nothing typed is lost."""
+    context = page.context
+    page.open(context.outside_url)
+    over = "Ж" * (BODY_LIMIT // 6)
+    page.paste("key", context.key2048)
+    page.paste("data", over)
+    # With the page's limit lifted, the server refuses the body itself.
+    page.driver.execute_script("document.getElementById('form').dataset.bodyLimit = '4194304'")
+    page.submit()
+    page.expect_problem("data", "The server refused the text: it is too large.")
+    assert page.value("data") == over
+    page.screenshot("too-large-for-server")
+    page.paste("data", "A text the server never gets.")
+    for name, break_it, report in (
+            ("error-status", "document.getElementById('form').setAttribute('action', '/no-such-program')",
+             "The server answered with an error (HTTP 404)."),
+            ("no-answer", "document.getElementById('form').setAttribute('action', '/scrivlet-blocked')",
+             "The server could not be reached.")):
+        page.driver.execute_cdp_cmd("Network.enable", {})
+        page.driver.execute_cdp_cmd("Network.setBlockedURLs", {"urls": ["*/scrivlet-blocked"]})
+        page.driver.execute_script(break_it)
+        page.submit()
+        page.expect_problem("form", report)
+        assert page.driver.switch_to.active_element.get_attribute("id") == "form-problem", name
+        assert page.value("data") == "A text the server never gets."
+        page.screenshot("server-failure-" + name)
+    page.driver.execute_cdp_cmd("Network.setBlockedURLs", {"urls": []})
 
 
 def case_page_in_a_folder(page):
@@ -483,25 +666,64 @@ def case_preset_page(page):
         page.open(context.preset_url, size)
         assert page.driver.title == context.preset_title
         assert page.driver.find_element(By.TAG_NAME, "h1").text == context.preset_title
-        recipient = page.text("recipient")
-        assert recipient.startswith("Encrypting to:"), recipient
-        assert page.text("recipient-id") == key_id
-        assert page.text("recipient-bits") == "2048 bits"
+        assert page.text("recipient-summary") == "Encrypting for: %s · 2048-bit RSA key" % key_id
+        assert page.text("recipient").splitlines()[1] == (
+            "Key fingerprint (SHA-256): compare it with the recipient's published fingerprint")
         assert page.text("recipient-fingerprint") == fingerprint
         assert page.element("key").get_attribute("type") == "hidden"
         assert not page.driver.find_elements(By.CSS_SELECTOR, "textarea#key, #key-about")
-        assert "Largest text: %s bytes as sent." % with_commas(room) in page.text("data-help")
-        assert page.text("data-count") == "0 of %s bytes used." % with_commas(room)
+        about = int(str(room)[:2]) * 10 ** (len(str(room)) - 2)
+        assert "Largest text: about %s characters." % with_commas(about) in page.text("data-help")
+        assert page.text("data-count") == "0 characters, 0% of the room used."
+        assert page.text("where-encrypted") == WILL_ENCRYPT_HERE
         page.paste("data", DATA)
         page.check_layout(size[0])
+        page.check_notices_first()
         page.screenshot(shot)
+        before = context.program_requests_seen()
         page.check_message(page.encrypt(None, DATA), DATA, key_id=key_id)
+        assert context.program_requests_seen() == before
+        assert page.text("next-step") == context.preset_contact
+        page.screenshot(shot + "-result")
         assert not page.console_errors(), page.console_errors()
 
 
-SCRIPTED = [case_good_message_desktop, case_good_message_phone, case_pem_public_key, case_refused_in_page,
-            case_key_refused_by_server, case_size_limit, case_keyboard_and_readers, case_notices,
-            case_page_in_a_folder, case_preset_page]
+def case_schemes_and_accessibility(page):
+    """Light and dark, desktop and phone: the form with a report, the
+    result, the preset page and the plain-HTTP warning; axe-core finds no
+    violation in any."""
+    context = page.context
+    found = {}
+    for scheme in ("light", "dark"):
+        # The phone shows the same elements, narrower: screenshots only.
+        for size, screen in ((DESKTOP, "desktop"), (PHONE, "phone")):
+            name = "%s-%s" % (scheme, screen)
+            page.open(size=size, scheme=scheme)
+            assert page.driver.execute_script(
+                "return matchMedia('(prefers-color-scheme: dark)').matches") == (scheme == "dark")
+            page.paste("key", context.key2048)
+            page.submit()
+            page.expect_problem("data", "There is no text to encrypt.")
+            if size == DESKTOP:
+                found[name + "-form"] = page.axe_violations()
+            page.screenshot(name + "-form")
+            page.encrypt(None, DATA)
+            if size == DESKTOP:
+                found[name + "-result"] = page.axe_violations()
+            page.screenshot(name + "-result")
+        page.open(context.preset_url, scheme=scheme)
+        found[scheme + "-preset"] = page.axe_violations()
+        page.open(context.outside_url, scheme=scheme)
+        found[scheme + "-plain-http"] = page.axe_violations()
+        page.screenshot(scheme + "-plain-http")
+    violations = {name: found_here for name, found_here in found.items() if found_here}
+    assert not violations, violations
+
+
+SCRIPTED = [case_good_message_desktop, case_good_message_phone, case_pem_public_key, case_key_sizes,
+            case_key_the_browser_refuses, case_wrapped_key_positions, case_refused_in_page, case_key_refused_as_the_program_refuses,
+            case_size_limit, case_keyboard_and_readers, case_plain_http_falls_back, case_server_failures,
+            case_page_in_a_folder, case_preset_page, case_schemes_and_accessibility]
 
 
 def answer_page(page):
@@ -513,6 +735,8 @@ def answer_page(page):
 def post_without_scripts(page, url, size, key, text, shot):
     page.open(url, size)
     assert not page.shown("data-count") and not page.shown("plain-http")
+    assert page.text("where-encrypted") == WILL_SEND
+    page.check_notices_first()
     if key is not None:
         page.element("key").send_keys(key)
     page.element("data").send_keys(text)
@@ -531,20 +755,29 @@ def post_without_scripts(page, url, size, key, text, shot):
 PLAIN_DATA = "Dear Ana,\nPay 50% + tip & keep a=b.\nGrüße, Ærø, Ελλάδα, Привет\n"
 
 
+def check_posted_message(page, message, text, key_id="browser"):
+    """What the program answered a posted form opens to the text."""
+    assert message.startswith("Scrivlet Encoder/Decoder Version: 1.6\nAvailable from %s\nID:%s\n"
+                              % (page.context.host, key_id)), message[:200]
+    assert page.context.opened(message) == opened_bytes(text)
+
+
 def case_no_scripts_desktop(page):
+    before = page.context.program_requests_seen()
     message = post_without_scripts(page, None, DESKTOP, page.context.key2048, PLAIN_DATA, "noscript-desktop")
-    page.check_message(message, PLAIN_DATA)
+    check_posted_message(page, message, PLAIN_DATA)
+    assert page.context.program_requests_seen() == before + 1
 
 
 def case_no_scripts_phone(page):
     message = post_without_scripts(page, None, PHONE, page.context.key2048, PLAIN_DATA, "noscript-phone")
-    page.check_message(message, PLAIN_DATA)
+    check_posted_message(page, message, PLAIN_DATA)
 
 
 def case_no_scripts_preset(page):
     key_id = page.context.preset_line.split(":")[1]
     message = post_without_scripts(page, page.context.preset_url, DESKTOP, None, PLAIN_DATA, "noscript-preset")
-    page.check_message(message, PLAIN_DATA, key_id=key_id)
+    check_posted_message(page, message, PLAIN_DATA, key_id=key_id)
 
 
 def case_no_scripts_too_large(page):
@@ -569,6 +802,11 @@ UNSCRIPTED = [case_no_scripts_desktop, case_no_scripts_phone, case_no_scripts_pr
 
 
 def run(context, cases, scripts, results):
+    # BROWSER_CASES, a comma-separated list of names, runs only those cases.
+    chosen = os.environ.get("BROWSER_CASES")
+    cases = [case for case in cases if not chosen or case.__name__ in chosen.split(",")]
+    if not cases:
+        return
     with tempfile.TemporaryDirectory() as profile, tempfile.TemporaryDirectory() as downloads:
         driver = start_browser(profile, downloads, scripts)
         try:
@@ -587,7 +825,7 @@ def run(context, cases, scripts, results):
 
 
 def main():
-    context = Context(sys.argv[1:9])
+    context = Context(sys.argv[1:13])
     results = []
     run(context, SCRIPTED, True, results)
     run(context, UNSCRIPTED, False, results)

@@ -1,15 +1,28 @@
 #!/usr/bin/env bash
 # The form page in a real browser, served by lighttpd with the configuration
-# from deploy/; the page with a fixed recipient is written by
-# deploy/write-page and served by scripts/serve.
-#   browser_test.sh PROGRAM OPEN_MESSAGE KEYS_DIR OUTPUT_DIR
+# from deploy/ as deploy/write-page writes it for the program; the page with
+# a fixed recipient is written by deploy/write-page and served by
+# scripts/serve. axe-core, which checks the page's accessibility in the test
+# only, is installed from npm into NODE_DIR when it is not there yet.
+#   browser_test.sh PROGRAM OPEN_MESSAGE SCRIVLET_OPEN KEYS_DIR OUTPUT_DIR NODE_DIR HOST
+# HOST is the distribution host the build was configured with.
 set -euo pipefail
 program="$(realpath "$1")"
 open_message="$(realpath "$2")"
-keys="$(realpath "$3")"
-output="$4"
+scrivlet_open="$(realpath "$3")"
+keys="$(realpath "$4")"
+output="$5"
+node_dir="$6"
+host="$7"
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
+readonly axe_version=4.14.1
+
+axe="$node_dir/node_modules/axe-core/axe.min.js"
+if ! grep -qF "axe v$axe_version" "$axe" 2>/dev/null; then
+  mkdir -p "$node_dir"
+  npm install --prefix "$node_dir" --no-audit --no-fund --no-save --loglevel=error "axe-core@$axe_version" >&2
+fi
 
 source "$here/lighttpd.sh"
 work="$(mktemp -d)"
@@ -27,7 +40,10 @@ trap stop_all EXIT
 trap 'exit 1' INT TERM
 
 mkdir -p "$work/server"
-start_lighttpd "$program" "$work/server"
+cp -R "$root/deploy/www" "$work/www"
+"$root/deploy/write-page" --program "$program" >"$work/www/index.html"
+chmod -R a+rX "$work/www"
+start_lighttpd "$program" "$work/server" "$work/www"
 
 # The page's style and scripts load only with their own content types.
 for file in scrivlet.css:text/css form.js:text/javascript; do
@@ -43,9 +59,10 @@ done
 preset_key="$work/preset.key"
 printf 'Key:Example & Co <desk>:%s\n' "$(cat "$keys/rsa2048.hex")" >"$preset_key"
 preset_title='Write to Example & Co "securely"'
+preset_contact='Mail the downloaded file to <tips@example.com> & say "hello"'
 port="$(free_port)"
 "$root/scripts/serve" --program "$program" --key "$preset_key" --title "$preset_title" \
-  --port "$port" --logs "$work/preset" >"$work/serve.out" 2>&1 &
+  --contact "$preset_contact" --port "$port" --logs "$work/preset" >"$work/serve.out" 2>&1 &
 serve_pid=$!
 for _ in $(seq 100); do
   grep -q '^Serving ' "$work/serve.out" && break
@@ -60,4 +77,4 @@ grep -q '^Serving ' "$work/serve.out" || {
 
 # Debian's Python carries Debian's Selenium.
 /usr/bin/python3 "$here/browser_test.py" "$BASE_URL" "http://127.0.0.1:$port" "$keys" "$open_message" \
-  "$output" "$work/server" "$preset_key" "$preset_title"
+  "$scrivlet_open" "$output" "$work/server" "$preset_key" "$preset_title" "$preset_contact" "$axe" "$host"

@@ -10,7 +10,7 @@ import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 
 import { readKeyText, describeKey } from "../../deploy/www/key-text.js";
-import { encodedSize, formBody, formBodySize } from "../../deploy/www/form-size.js";
+import { encodedSize, measure, charactersOver, aboutCharacters, formBody, formBodySize } from "../../deploy/www/form-size.js";
 import { readAnswer } from "../../deploy/www/answer.js";
 
 const keys = new URL("../testdata/keys/", import.meta.url);
@@ -34,6 +34,9 @@ function rsaKeyHex(modulusBytes, exponentBytes) {
   return Buffer.from(element(0x30, [...algorithm, ...element(0x03, [0x00, ...rsaKey])])).toString("hex");
 }
 
+// The hex cut into lines of 64 digits, as a mail program wraps a long line.
+const wrapped = (hex, lineEnd) => hex.match(/.{1,64}/g).join(lineEnd);
+
 describe("a key that can be used", () => {
   const cases = [
     ["a bare key line", hexOf("rsa2048"), { line: hexOf("rsa2048"), id: "", modulusBits: 2048, weak: false, converted: false }],
@@ -48,14 +51,17 @@ describe("a key that can be used", () => {
     ["a long exponent with a 3072-bit modulus", rsaKeyHex(384, 9), { line: rsaKeyHex(384, 9), id: "", modulusBits: 3072, weak: false, converted: false }],
     ["a 64-bit exponent with a larger modulus", rsaKeyHex(385, 8), { line: rsaKeyHex(385, 8), id: "", modulusBits: 3080, weak: false, converted: false }],
     ["a PKCS #1 key line", `Key:bob:${hexOf("rsa1024-pkcs1")}`, { line: `Key:bob:${hexOf("rsa1024")}`, id: "bob", modulusBits: 1024, weak: true, converted: true }],
+    ["a key line a mail program wrapped", `Key:acme:${wrapped(hexOf("rsa2048"), "\r\n")}\r\n`, { line: `Key:acme:${hexOf("rsa2048")}`, id: "acme", modulusBits: 2048, weak: false, converted: false }],
+    ["bare hex wrapped with spaces and tabs", ` ${wrapped(hexOf("rsa1024"), " \t")}`, { line: hexOf("rsa1024"), id: "", modulusBits: 1024, weak: true, converted: false }],
+    ["hex wrapped right after the ID", `Key:acme:\n${hexOf("rsa2048")}`, { line: `Key:acme:${hexOf("rsa2048")}`, id: "acme", modulusBits: 2048, weak: false, converted: false }],
   ];
   for (const [name, pasted, expected] of cases) {
     test(name, () => assert.deepEqual(readKeyText(pasted), { ok: true, ...expected }));
   }
 
   test("what the page shows about it", () => {
-    assert.equal(describeKey(readKeyText(`Key:alice:${hexOf("rsa2048")}`)), 'Key ID: "alice" · RSA, 2048-bit modulus');
-    assert.equal(describeKey(readKeyText(hexOf("rsa457"))), "Key ID: none (a bare key) · RSA, 457-bit modulus");
+    assert.equal(describeKey(readKeyText(`Key:acme:${hexOf("rsa3072")}`)), "Encrypting for: acme · 3072-bit RSA key");
+    assert.equal(describeKey(readKeyText(hexOf("rsa457"))), "Encrypting for: a key without an ID · 457-bit RSA key");
   });
 });
 
@@ -79,8 +85,12 @@ describe("a key that is refused", () => {
     ["an ID without a key", "Key:alice:", "no-hex", 'The key line names the key "alice" but holds no key after it.'],
     ["a lower-case prefix", `key:alice:${good}`, "not-hex",
       'The key holds "k" at character 1, where only hexadecimal digits belong.'],
-    ["a line break inside", `${good.slice(0, 64)}\n${good.slice(64)}`, "not-hex",
-      "The key holds a space or line break at character 65, where only hexadecimal digits belong."],
+    ["a stray sign in a wrapped key, counted in what was pasted", `  Key:acme:${good.slice(0, 64)}\n${good.slice(64, 100)}-${good.slice(100)}`,
+      "not-hex", 'The key holds "-" at character 113, where only hexadecimal digits belong.'],
+    ["a stray letter after an ID beyond the basic plane", `Key:😀:${good.slice(0, 10)}g${good.slice(10)}`, "not-hex",
+      'The key holds "g" at character 17, where only hexadecimal digits belong.'],
+    ["a wrapped key with a digit missing", wrapped(good.slice(0, -1), "\n"), "odd-length",
+      "The key has an odd number of hexadecimal digits."],
     ["an odd number of digits", good.slice(0, -1), "odd-length", "The key has an odd number of hexadecimal digits."],
     ["a key cut short", good.slice(0, -2), "cut-short", "The key is cut short: it ends before its own length says."],
     ["a key cut to its first bytes", good.slice(0, 10), "cut-short", "The key is cut short: it ends before its own length says."],
@@ -135,6 +145,39 @@ describe("the form body as the server counts it", () => {
     assert.equal(encodedSize("П".repeat(180000)), 1080000);
     assert.equal(encodedSize("a".repeat(1000000)), 1000000);
     assert.equal(encodedSize("\n"), 6);
+  });
+});
+
+describe("the text in characters, as the visitor counts it", () => {
+  const cases = [
+    ["plain letters", "Hello world", 11],
+    ["each kind of line break is one character", "a\nb\r\nc\rd", 7],
+    ["a character beyond the basic plane is one", "😀𝄞", 2],
+    ["letters beyond ASCII", "Grüße, Привет, 日本語", 18],
+    ["nothing", "", 0],
+  ];
+  for (const [name, text, characters] of cases) {
+    test(name, () => assert.deepEqual(measure(text), { characters, size: formBody("", text).length - "key=&data=".length }));
+  }
+
+  // The characters to cut from the end: every cut is the shortest that
+  // brings the body within the excess, checked against the encoded body.
+  const texts = ["abc", "aП\r\nb😀", "\n\n\n", "x😀😀", "Привет, мир!\nabc"];
+  for (const text of texts) {
+    test(`characters over the room in ${JSON.stringify(text)}`, () => {
+      const points = [...text.replace(/\r\n/g, "\n")];
+      const full = encodedSize(text);
+      for (let excess = 1; excess <= full; excess++) {
+        const cut = charactersOver(text, excess);
+        assert.ok(full - encodedSize(points.slice(0, points.length - cut).join("")) >= excess, `${excess}: ${cut}`);
+        assert.ok(full - encodedSize(points.slice(0, points.length - cut + 1).join("")) < excess, `${excess}: ${cut}`);
+      }
+    });
+  }
+
+  test("a room as the page states it", () => {
+    const rooms = [[1048566, 1000000], [1047966, 1000000], [123456, 120000], [99, 99], [0, 0], [-5, 0]];
+    for (const [room, about] of rooms) assert.equal(aboutCharacters(room), about, String(room));
   });
 });
 

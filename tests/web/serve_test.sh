@@ -76,7 +76,9 @@ start_serve term --port "$port" --logs "$work/term"
   fail "term: $(cat "$work/term.out" "$work/term.err")"
 grep -qxF "Logs (kept after the stop): $work/term; the program's reports go to $work/term/cgi-stderr.log" \
   "$work/term.out" || fail "term: the logs folder is not named: $(cat "$work/term.out")"
-curl -fsS "http://127.0.0.1:$port/" | grep -qF '<h1>Scrivlet</h1>' || fail "term: no form page"
+# The page as deploy/write-page writes it for the program: with its host.
+curl -fsS "http://127.0.0.1:$port/" | cmp - <("$root/deploy/write-page" --program "$program") ||
+  fail "term: not the form page for the program"
 printf 'key=%s&data=served' "$(cat "$keys/rsa1024.hex")" |
   curl -fsS --data-binary @- "http://127.0.0.1:$port/cgi-bin/scrivlet" >"$work/term.answer"
 [[ "$(tail -n1 "$work/term.answer")" == "__OK__" ]] || fail "term: the program answered $(cat "$work/term.answer")"
@@ -86,11 +88,13 @@ passed=$((passed + 1))
 # Ctrl-C stops it the same way; a preset page is served.
 port="$(free_port)"
 printf 'Key:desk:%s\n' "$(cat "$keys/rsa2048.hex")" >"$work/desk.key"
-start_serve int --port "$port" --logs "$work/int" --key "$work/desk.key" --title "Write to the desk"
+start_serve int --port "$port" --logs "$work/int" --key "$work/desk.key" --title "Write to the desk" \
+  --contact "Mail the file to the desk"
 grep -q '^Serving ' "$work/int.out" || fail "int: $(cat "$work/int.out" "$work/int.err")"
 curl -fsS "http://127.0.0.1:$port/" >"$work/int.page"
 grep -qF '<h1>Write to the desk</h1>' "$work/int.page" || fail "int: not the preset page"
-grep -qF '<dd id="recipient-id">desk</dd>' "$work/int.page" || fail "int: the preset page names no key ID"
+cmp "$work/int.page" <("$root/deploy/write-page" --program "$program" --contact "Mail the file to the desk" \
+  "$work/desk.key" "Write to the desk") || fail "int: not the page deploy/write-page writes"
 ! grep -qF 'id="recipient"' "$root/deploy/www/index.html" || fail "int: the preset page landed in deploy/www"
 stop_with int INT 130 "$port"
 passed=$((passed + 1))

@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
-# deploy/write-page: the page it writes for a good key file (the browser test
-# shows it in Chromium), and its refusal of every key file it cannot use.
-#   write_page_test.sh KEYS_DIR
+# deploy/write-page: the page it writes for the program (the host the build
+# was configured with, nothing else changed), the page for a good key file
+# (the browser test shows it in Chromium), and its refusal of every key file
+# it cannot use.
+#   write_page_test.sh PROGRAM KEYS_DIR HOST
 set -euo pipefail
-keys="$(realpath "$1")"
-write_page="$(cd "$(dirname "$0")/../.." && pwd)/deploy/write-page"
+program="$(realpath "$1")"
+keys="$(realpath "$2")"
+host="$3"
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+write_page() {
+  "$root/deploy/write-page" --program "$program" "$@"
+}
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
@@ -15,9 +22,18 @@ fail() {
   exit 1
 }
 
+# The page for the program: the source page with the host filled in.
+write_page >"$work/open.html" 2>"$work/open.err" || fail "open: $(cat "$work/open.err")"
+[[ ! -s "$work/open.err" ]] || fail "open: said $(cat "$work/open.err")"
+diff "$root/deploy/www/index.html" "$work/open.html" >"$work/open.diff" || true
+[[ "$(grep '^[<>]' "$work/open.diff")" == "< <meta name=\"scrivlet-host\" content=\"\">
+> <meta name=\"scrivlet-host\" content=\"$host\">" ]] || fail "open: $(cat "$work/open.diff")"
+passed=$((passed + 1))
+
 # A good key file with CR LF line ends and an ID that needs escaping.
 printf 'Key:R&D <lab>:%s\r\nsecond line\n' "$(cat "$keys/rsa2048.hex")" >"$work/good.key"
-"$write_page" "$work/good.key" 'Write to "R&D"' >"$work/good.html" 2>"$work/good.err" || fail "good: $(cat "$work/good.err")"
+write_page --contact 'Mail it to <tips@acme.example> & "us"' "$work/good.key" 'Write to "R&D"' \
+  >"$work/good.html" 2>"$work/good.err" || fail "good: $(cat "$work/good.err")"
 [[ ! -s "$work/good.err" ]] || fail "good: said $(cat "$work/good.err")"
 # The fingerprint of the public key taken from the private key file.
 fingerprint="$(openssl pkey -in "$keys/rsa2048.pem" -pubout -outform DER | sha256sum | cut -c1-64)"
@@ -25,10 +41,12 @@ fingerprint="$(sed 's/../&:/g; s/:$//' <<<"$fingerprint")"
 for expected in \
   '<title>Write to &quot;R&amp;D&quot;</title>' \
   '<h1>Write to &quot;R&amp;D&quot;</h1>' \
-  '  <h2>Encrypting to:</h2>' \
-  '    <dt>Key ID</dt><dd id="recipient-id">R&amp;D &lt;lab&gt;</dd>' \
-  '    <dt>Modulus size</dt><dd id="recipient-bits">2048 bits</dd>' \
-  "    <dt>SHA-256 fingerprint of the key</dt><dd id=\"recipient-fingerprint\">$fingerprint</dd>" \
+  "<meta name=\"scrivlet-host\" content=\"$host\">" \
+  '  <h2 id="recipient-summary">Encrypting for: R&amp;D &lt;lab&gt; · 2048-bit RSA key</h2>' \
+  "    <dt>Key fingerprint (SHA-256): compare it with the recipient's published fingerprint</dt>" \
+  "    <dd id=\"recipient-fingerprint\">$fingerprint</dd>" \
+  '  <p class="next" id="next-step">Mail it to &lt;tips@acme.example&gt; &amp; &quot;us&quot;</p>' \
+  '  <p class="help" id="data-help">Largest text: <span id="data-room">about 1,000,000 characters</span>. Accented and non-Latin letters, line breaks and signs take more room than plain letters and digits, so fewer of them fit.</p>' \
   "  <input type=\"hidden\" id=\"key\" name=\"key\" value=\"Key:R&amp;D &lt;lab&gt;:$(cat "$keys/rsa2048.hex")\">"; do
   grep -qxF -- "$expected" "$work/good.html" || fail "good: no line $expected"
 done
@@ -47,7 +65,7 @@ cp "$keys/rsa2048.pem" "$work/pem-private.key"
 openssl pkey -in "$keys/rsa2048.pem" -pubout >"$work/pem.key"
 while IFS='|' read -r name message; do
   status=0
-  "$write_page" "$work/$name.key" "Title" >"$work/$name.html" 2>"$work/$name.err" || status=$?
+  write_page "$work/$name.key" "Title" >"$work/$name.html" 2>"$work/$name.err" || status=$?
   [[ "$status" == 1 ]] || fail "$name: status $status"
   [[ "$(cat "$work/$name.err")" == "write-page: ${message//KEYFILE/$work/$name.key}" ]] ||
     fail "$name: said $(cat "$work/$name.err")"
@@ -66,15 +84,32 @@ missing|cannot read key file 'KEYFILE'
 EOF
 passed=$((passed + 1))
 
-# A weak key is written, with a warning; a call without a title is refused.
-"$write_page" "$keys/rsa1024.hex" "Title" >"$work/weak.html" 2>"$work/weak.err"
+# A weak key is written, with a warning; without --contact the page keeps its
+# sentence on sending the message by any channel.
+write_page "$keys/rsa1024.hex" "Title" >"$work/weak.html" 2>"$work/weak.err"
 [[ "$(cat "$work/weak.err")" == "write-page: warning: a key of 1024 bits is no longer safe; use 2048 bits or more" ]] ||
   fail "weak: said $(cat "$work/weak.err")"
-grep -qF '<dd id="recipient-id">none (a bare key)</dd>' "$work/weak.html" || fail "weak: a bare key shows an ID"
-status=0
-"$write_page" "$keys/rsa2048.hex" >/dev/null 2>"$work/usage.err" || status=$?
-[[ "$status" == 2 && "$(cat "$work/usage.err")" == 'usage: deploy/write-page KEYFILE "TITLE" > index.html' ]] ||
-  fail "usage: status $status, $(cat "$work/usage.err")"
+grep -qxF '  <h2 id="recipient-summary">Encrypting for: a key without an ID · 1024-bit RSA key</h2>' "$work/weak.html" ||
+  fail "weak: a bare key shows an ID"
+grep -qxF "$(grep 'id="next-step"' "$root/deploy/www/index.html")" "$work/weak.html" || fail "weak: no next step"
+passed=$((passed + 1))
+
+# Calls it refuses: a missing title, a contact for no recipient, a program
+# that is not there or writes no message.
+while IFS='|' read -r status message args; do
+  actual=0
+  eval "args=($args)"
+  "$root/deploy/write-page" "${args[@]}" >"$work/call.html" 2>"$work/call.err" || actual=$?
+  [[ "$actual" == "$status" && "$(cat "$work/call.err")" == "$message" ]] ||
+    fail "call ${args[*]}: status $actual, $(cat "$work/call.err")"
+  [[ ! -s "$work/call.html" ]] || fail "call ${args[*]}: wrote a page"
+done <<EOF
+2|usage: deploy/write-page [--program FILE] [--contact TEXT] [KEYFILE "TITLE"] > index.html|--program "$program" "$keys/rsa2048.hex"
+2|usage: deploy/write-page [--program FILE] [--contact TEXT] [KEYFILE "TITLE"] > index.html|--colour
+1|write-page: --contact goes with a fixed recipient (KEYFILE "TITLE")|--program "$program" --contact "Mail us"
+1|write-page: cannot run the program '$work/none'|--program "$work/none"
+1|write-page: '/bin/true' wrote no "Available from" line|--program /bin/true
+EOF
 passed=$((passed + 1))
 
 echo "$passed passed, 0 failed"

@@ -1,0 +1,42 @@
+// Where the page encrypts a text, and what it tells the visitor before and
+// after: in the browser where it can write the program's message itself (it
+// knows the program's distribution host, the browser offers Web Crypto and
+// imports the key), otherwise on the server.
+
+import { canEncryptLocally } from "./message-writer.js";
+import { readPostedKey } from "./key-checks.js";
+
+export const ENCRYPTED_HERE = "Encrypted in this browser. Your text did not leave this device.";
+export const ENCRYPTED_BY_SERVER = "Encrypted by the server: your text was sent to it.";
+export const WILL_ENCRYPT_HERE = "Encrypted in this browser: your text will not leave this device.";
+export const WILL_SEND_FOR_KEY =
+  "Encrypted by the server: your text will be sent to it, since this browser cannot use this key.";
+
+// The host the program names in its messages, written into the page when it
+// was installed (an empty one when the page was not); without it the page
+// cannot write the program's message.
+export function distributionHost(document) {
+  return document.querySelector('meta[name="scrivlet-host"]')?.content ?? "";
+}
+
+export function pageCanWrite(host) {
+  return host !== "" && canEncryptLocally();
+}
+
+// Whether the browser imports the key of a form's key field, as writing the
+// message will. A key the program refuses counts as taken: the page then
+// answers as the program does, and sends nothing.
+export async function browserTakesKey(keyField) {
+  let spki;
+  try {
+    ({ spki } = readPostedKey(keyField));
+  } catch {
+    return true;
+  }
+  try {
+    await crypto.subtle.importKey("spki", spki, { name: "RSA-OAEP", hash: "SHA-1" }, false, ["encrypt"]);
+    return true;
+  } catch {
+    return false;
+  }
+}
