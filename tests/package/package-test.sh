@@ -11,7 +11,8 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 open_message="$(realpath "$1")"
 enabled_link=/etc/lighttpd/conf-enabled/50-scrivlet.conf
 snippet=/etc/lighttpd/conf-available/50-scrivlet.conf
-programs=(scrivlet scrivlet-keygen scrivlet-open)
+programs=(scrivlet scrivlet-keygen scrivlet-open scrivlet-drop)
+drop_config=/etc/scrivlet/drop.conf
 export DEBIAN_FRONTEND=noninteractive
 
 fail() {
@@ -98,12 +99,12 @@ for library in "${libraries[@]}"; do
 done
 
 dpkg-deb --ctrl-tarfile "$deb" | tar -x -C "$work" ./conffiles ./prerm ./postrm
-[[ "$(cat "$work/conffiles")" == "$snippet" ]] || fail "conffiles: $(cat "$work/conffiles")"
+[[ "$(cat "$work/conffiles")" == "$snippet"$'\n'"$drop_config" ]] || fail "conffiles: $(cat "$work/conffiles")"
 
 # Every file, its owner and mode: programs and the runner executable, all
 # else read-only.
 {
-  printf '%s\n' "${snippet#/}" usr/libexec/scrivlet/cgi-runner usr/share/lintian/overrides/scrivlet
+  printf '%s\n' "${snippet#/}" "${drop_config#/}" usr/libexec/scrivlet/cgi-runner usr/share/lintian/overrides/scrivlet
   for program in "${programs[@]}"; do
     printf '%s\n' "usr/bin/$program" "usr/share/man/man1/$program.1.gz"
   done
@@ -126,8 +127,10 @@ dpkg-deb -c "$deb" | awk '
 # installed paths, the pages are compressed copies, the runner and the form
 # page are copied.
 sed -e 's|@PROGRAM@|/usr/bin/scrivlet|g' -e 's|@WWW@|/usr/share/scrivlet/www|g' \
-  -e 's|@CGI_RUNNER@|/usr/libexec/scrivlet/cgi-runner|g' \
+  -e 's|@CGI_RUNNER@|/usr/libexec/scrivlet/cgi-runner|g' -e 's|@DROP_PROGRAM@|/usr/bin/scrivlet-drop|g' \
+  -e "s|@DROP_CONFIG@|$drop_config|g" \
   "$root/deploy/lighttpd-scrivlet.conf" | cmp - "$work/tree$snippet" || fail "the snippet differs"
+cmp "$root/deploy/drop.conf" "$work/tree$drop_config" || fail "the drop's settings differ from deploy/drop.conf"
 cmp "$root/deploy/cgi-runner" "$work/tree/usr/libexec/scrivlet/cgi-runner" || fail "the runner differs"
 for program in "${programs[@]}"; do
   zcat "$work/tree/usr/share/man/man1/$program.1.gz" | cmp - "$root/man/$program.1" ||
