@@ -171,7 +171,7 @@ echo "== 200 concurrent posts of real messages"
 fresh_maildir
 drop_settings "maildir $maildir" "per-hour = 1000"
 for i in $(seq 200); do
-  message_for "Key:alice:$HEX1024" "Message number $i of the load." >"$WORK/forms/load-$i.msg"
+  printf 'Message number %s of the load.' "$i" | "$SCRIVLET" -k "$KEY_FILE" >"$WORK/forms/load-$i.msg"
 done
 python3 - "$WORK/forms" <<'PY'
 import sys, urllib.parse
@@ -192,10 +192,14 @@ sort_sums() { for f in "$@"; do sha256sum <"$f"; done | sort; }
 [[ "$(sort_sums "$WORK"/forms/load-*.msg)" == "$(sort_sums "$maildir"/new/*)" ]] ||
   fail "load: the files are not the 200 messages sent"
 for f in "$maildir"/new/*; do
-  opened="$("$scrivlet_open" -k"$PEM" "$f")"
-  [[ $opened =~ ^Message\ number\ [0-9]+\ of\ the\ load\.$ ]] || fail "load: $f opens to '$opened'"
-  [[ "$("$open_message" "$PEM" <"$f")" == "$opened" ]] || fail "load: open_message differs on $f"
+  "$scrivlet_open" -k"$PEM" "$f" >"$f.opened" || true
 done
-
+# The independent opener, two at a time.
+find "$maildir/new" -type f ! -name '*.opened' -print0 |
+  xargs -0 -P 2 -I{} sh -c '"$1" "$2" <"$3" >"$3.other" || true' sh "$open_message" "$PEM" {}
+for f in "$maildir"/new/*.opened; do
+  [[ "$(cat "$f")" =~ ^Message\ number\ [0-9]+\ of\ the\ load\.$ ]] || fail "load: $f opens to '$(cat "$f")'"
+  cmp -s "$f" "${f%.opened}.other" || fail "load: open_message differs on ${f%.opened}"
+done
 echo "$FAILURES failures"
 ((FAILURES == 0))
