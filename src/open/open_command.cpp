@@ -82,7 +82,7 @@ int OpenTo(const CryptoPP::RSA::PrivateKey& key, bool showDetails, std::istream&
 
 int RunOpenCommand(const OpenCommandLine& line) {
     CryptoPP::RSA::PrivateKey key;
-    if (!ReadPrivateKeyFile(line.keyFile, key)) return 1;
+    if (!LoadPrivateKey(line.keyFile, line.passphraseFile, key)) return 1;
     if (line.positional.empty()) return OpenTo(key, line.showDetails, std::cin, STDOUT_FILENO);
 
     std::ifstream input(line.positional[0], std::ios::in | std::ios::binary);

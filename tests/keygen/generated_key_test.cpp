@@ -139,29 +139,22 @@ TEST_F(GeneratedKey, WriterTakesTheKeyTextAndTheKeyOpensItsMessages) {
 }  // namespace
 
 // The writer reads no more than 2047 characters of a key file's first line.
-// A 2048-bit key text with a 1454-character ID is that long and works; one
-// character more gets the warning, and the writer indeed cannot use it.
-TEST(KeyFileLimit, LongerKeyTextIsMadeWithAWarning) {
+// A 2048-bit key line with a 1454-character ID is that long and works; one
+// character more is refused before any key is made (see keygen_cli_test).
+TEST(KeyFileLimit, LongestKeyLineIsMadeAndTaken) {
     TempDir dir;
-    for (const size_t idLength : {size_t{1454}, size_t{1455}}) {
-        const std::string pem = dir / ("key" + std::to_string(idLength) + ".pem");
-        ProcessRun keygen;
-        keygen.argv0 = "scrivlet-keygen";
-        keygen.args = {"-b", "2048", "-i", std::string(idLength, 'n'), pem};
-        const ProcessResult made = RunProgram(kKeygen, keygen);
-        ASSERT_EQ(made.status, 0) << idLength;
-        ASSERT_EQ(made.out.size(), 2047 + (idLength - 1454) + 1) << idLength;
-        EXPECT_EQ(made.err, idLength == 1454
-                                ? ""
-                                : "scrivlet-keygen: warning: the key text is 2048 characters long; "
-                                  "scrivlet reads only the first 2047 of a key file, so this key "
-                                  "works only through its web form\n");
+    ProcessRun keygen;
+    keygen.argv0 = "scrivlet-keygen";
+    keygen.args = {"-b", "2048", "-i", std::string(1454, 'n'), dir / "key.pem"};
+    const ProcessResult made = RunProgram(kKeygen, keygen);
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.out.size(), 2047u + 1);
+    EXPECT_EQ(made.err, "");
 
-        WriteFile(dir / "key.txt", made.out);
-        ProcessRun writer;
-        writer.args = {"-k" + dir / "key.txt"};
-        writer.stdinText = "text";
-        const ProcessResult written = RunProgram(kWriter, writer);
-        EXPECT_EQ(written.status, idLength == 1454 ? 0 : 1) << idLength;
-    }
+    WriteFile(dir / "key.txt", made.out);
+    ProcessRun writer;
+    writer.args = {"-k" + dir / "key.txt"};
+    writer.stdinText = "text";
+    const ProcessResult written = RunProgram(kWriter, writer);
+    EXPECT_EQ(written.status, 0) << written.err;
 }
