@@ -93,7 +93,8 @@ void CheckScryptCost(const Integer& cost, const Integer& blockSize, const Intege
                               ", p=" + Decimal(parallelism);
     const Integer memory = Integer(128) * blockSize * (cost + parallelism);
     if (memory > Bound(kMostScryptMemoryBytes)) {
-        Refuse(asked + ", " + Decimal(memory >> 20) + " MiB of memory; at most " +
+        const Integer mebibytes = (memory + Integer((1 << 20) - 1)) >> 20;
+        Refuse(asked + ", " + Decimal(mebibytes) + " MiB of memory; at most " +
                std::to_string(kMostScryptMemoryBytes >> 20) + " MiB are allowed");
     }
     const Integer work = cost * blockSize * parallelism;
