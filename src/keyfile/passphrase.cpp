@@ -120,13 +120,15 @@ CryptoPP::SecByteBlock ReadPassphraseFile(const std::string& path) {
 CryptoPP::SecByteBlock AskPassphrase(const std::string& prompt, const std::string& noTerminal) {
     const FileDescriptor terminal(open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
     if (terminal.get() < 0) throw PassphraseProblem(noTerminal);
-    Say(terminal.get(), prompt);
     CryptoPP::SecByteBlock line;
     bool ended = false;
     int error = 0;
     bool fits = false;
     {
+        // Echo goes off before the prompt shows, so nothing typed after it
+        // can appear.
         const EchoOff quiet(terminal.get());
+        Say(terminal.get(), prompt);
         fits = ReadLine(terminal.get(), line, ended, error);
     }
     Say(terminal.get(), "\n");
