@@ -38,6 +38,6 @@ std::string AfterMakingHints(const std::string& programName, const std::string& 
            BaseName(programName) + " -y " + ShellQuoted(privateKeyFile) + idOption + " > " +
            ShellQuoted(KeyFileName(privateKeyFile)) +
            "\n"
-           "Key fingerprint: " +
+           "SHA-256 fingerprint of the key: " +
            Fingerprint(subjectPublicKeyInfo) + "\n";
 }

@@ -1,7 +1,7 @@
-// The fingerprint shown after a key is made: SHA-256 of the DER
-// SubjectPublicKeyInfo, the bytes the key line carries in hexadecimal, as
-// "SHA256:" and 16 groups of 4 lower-case hex digits. OpenSSL gives the same
-// digest: openssl pkey -pubin -in KEY -outform DER | openssl dgst -sha256
+// The key's fingerprint as the form page with a fixed recipient shows it
+// (deploy/write-page): the SHA-256 digest of the DER SubjectPublicKeyInfo,
+// the bytes the key line carries in hexadecimal, as 32 lower-case hex pairs
+// joined by ':', the way "openssl dgst -sha256 -c" prints it.
 #pragma once
 
 #include <string>

@@ -83,9 +83,10 @@ def openssl(*args, data=None):
     return subprocess.run(("openssl",) + args, input=data, check=True, capture_output=True).stdout
 
 
-def grouped_sha256(der):
-    digest = hashlib.sha256(der).hexdigest()
-    return "SHA256:" + " ".join(digest[i:i + 4] for i in range(0, 64, 4))
+def fingerprint(der):
+    """As deploy/write-page shows it: openssl dgst -sha256 -c of the DER."""
+    line = openssl("dgst", "-sha256", "-c", data=der).decode().strip()
+    return line.split("= ", 1)[1]
 
 
 class KeygenAsks(unittest.TestCase):
@@ -124,7 +125,8 @@ class KeygenAsks(unittest.TestCase):
             "The private key is in 'alice.pem'. Keep it secret: it alone opens the messages written for this key.\n"
             "Senders need the key line as a key file. To save it as one:\n"
             "    scrivlet-keygen -y 'alice.pem' -i 'alice' > 'alice.key'\n"
-            "Key fingerprint: " + grouped_sha256(der) + "\n")
+            "SHA-256 fingerprint of the key: " + fingerprint(der) + "\n")
+        self.assertEqual(fingerprint(der), ":".join("%02x" % b for b in hashlib.sha256(der).digest()))
         with open(key) as pem:
             self.assertEqual(pem.readline(), "-----BEGIN ENCRYPTED PRIVATE KEY-----\n")
 
