@@ -33,9 +33,9 @@ enum class KeyDerivation { kPbkdf2Sha1, kPbkdf2Sha256, kPbkdf2Sha512, kScrypt };
 struct EncryptedPrivateKey {
     KeyDerivation derivation = KeyDerivation::kPbkdf2Sha256;
     std::string salt;
-    std::uint64_t iterations = 0;  // PBKDF2
-    std::uint64_t cost = 0;        // scrypt N
-    std::uint64_t blockSize = 0;   // scrypt r
+    std::uint64_t iterations = 0;   // PBKDF2
+    std::uint64_t cost = 0;         // scrypt N
+    std::uint64_t blockSize = 0;    // scrypt r
     std::uint64_t parallelism = 0;  // scrypt p
     size_t keyLength = 0;           // of the AES key, in bytes
     std::string iv;

@@ -133,7 +133,8 @@ CryptoPP::SecByteBlock AskPassphrase(const std::string& prompt, const std::strin
     }
     Say(terminal.get(), "\n");
     if (!fits) throw PassphraseProblem(TooLong("typed"));
-    if (error != 0) throw PassphraseProblem(std::string("cannot read the passphrase: ") + std::strerror(error));
+    if (error != 0)
+        throw PassphraseProblem(std::string("cannot read the passphrase: ") + std::strerror(error));
     if (ended && line.empty()) throw PassphraseProblem("no passphrase was typed");
     return line;
 }

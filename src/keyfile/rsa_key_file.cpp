@@ -131,8 +131,8 @@ bool DecodePrivate(const KeyDer& key, RSA::PrivateKey& privateKey) {
 void CheckPrivateKey(const std::string& fileName, const RSA::PrivateKey& key) {
     const unsigned bits = key.GetModulus().BitCount();
     if (bits > kLargestModulusBits) {
-        Refuse("the private key in " + Quoted(fileName) + " has " + std::to_string(bits) + " bits, more than " +
-               std::to_string(kLargestModulusBits));
+        Refuse("the private key in " + Quoted(fileName) + " has " + std::to_string(bits) +
+               " bits, more than " + std::to_string(kLargestModulusBits));
     }
     if (!key.Validate(NullRNG(), 1))
         Refuse("the private key in " + Quoted(fileName) + " is damaged: its numbers do not make an RSA key");

@@ -16,8 +16,8 @@ std::string ShellQuoted(const std::string& word) {
 // "alice.pem" gives "alice.key"; any other name gets ".key" added.
 std::string KeyFileName(const std::string& privateKeyFile) {
     std::string name = privateKeyFile.substr(privateKeyFile.rfind('/') + 1);
-    if (name.size() > kPemSuffix.size() && name.compare(name.size() - kPemSuffix.size(), kPemSuffix.size(),
-                                                         kPemSuffix) == 0)
+    if (name.size() > kPemSuffix.size() &&
+        name.compare(name.size() - kPemSuffix.size(), kPemSuffix.size(), kPemSuffix) == 0)
         name.resize(name.size() - kPemSuffix.size());
     return name + ".key";
 }
@@ -29,7 +29,8 @@ std::string BaseName(const std::string& path) {
 }  // namespace
 
 std::string AfterMakingHints(const std::string& programName, const std::string& privateKeyFile,
-                             const std::optional<std::string>& keyId, const std::string& subjectPublicKeyInfo) {
+                             const std::optional<std::string>& keyId,
+                             const std::string& subjectPublicKeyInfo) {
     const std::string idOption = keyId ? " -i " + ShellQuoted(*keyId) : "";
     return "The private key is in " + ShellQuoted(privateKeyFile) +
            ". Keep it secret: it alone opens the messages written for this key.\n"

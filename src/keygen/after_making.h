@@ -8,4 +8,5 @@
 #include <string>
 
 std::string AfterMakingHints(const std::string& programName, const std::string& privateKeyFile,
-                             const std::optional<std::string>& keyId, const std::string& subjectPublicKeyInfo);
+                             const std::optional<std::string>& keyId,
+                             const std::string& subjectPublicKeyInfo);

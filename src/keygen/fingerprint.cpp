@@ -9,6 +9,7 @@ std::string Fingerprint(const std::string& subjectPublicKeyInfo) {
     CryptoPP::SHA256 hash;
     CryptoPP::StringSource(
         subjectPublicKeyInfo, true,
-        new CryptoPP::HashFilter(hash, new CryptoPP::HexEncoder(new CryptoPP::StringSink(text), false, 2, ":")));
+        new CryptoPP::HashFilter(hash,
+                                 new CryptoPP::HexEncoder(new CryptoPP::StringSink(text), false, 2, ":")));
     return text;
 }

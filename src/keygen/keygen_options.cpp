@@ -43,8 +43,9 @@ std::string BadSize(const std::string& text) {
 std::optional<std::string> DoesNotFit(unsigned int bits, const std::optional<std::string>& keyId) {
     const size_t length = KeyTextLength(bits, keyId);
     if (length <= kKeyFileLineLimit) return std::nullopt;
-    std::string line = "a " + std::to_string(bits) + "-bit key makes a key line of " + std::to_string(length) +
-                       " characters, more than the " + std::to_string(kKeyFileLineLimit) +
+    std::string line = "a " + std::to_string(bits) + "-bit key makes a key line of " +
+                       std::to_string(length) + " characters, more than the " +
+                       std::to_string(kKeyFileLineLimit) +
                        " that scrivlet reads of a key file's first line; ";
     const unsigned int largest = LargestFittingBits(keyId);
     if (largest >= kMinimumBits) {
@@ -140,7 +141,8 @@ std::variant<KeygenOptions, OptionError> ScanKeygenOptions(const std::vector<std
     while (next < arguments.size() && IsOption(arguments[next])) {
         std::optional<KeygenAction> atOnce;
         std::optional<OptionError> error;
-        if (!ScanLongOption(arguments, next, given, atOnce, error)) error = ScanOption(arguments, next, given);
+        if (!ScanLongOption(arguments, next, given, atOnce, error))
+            error = ScanOption(arguments, next, given);
         if (atOnce) {
             KeygenOptions options;
             options.action = *atOnce;
@@ -150,7 +152,8 @@ std::variant<KeygenOptions, OptionError> ScanKeygenOptions(const std::vector<std
     }
     const size_t fileNames = arguments.size() - next;
     if (!given.shown && fileNames == 0) return OptionError{"no private key file named", true};
-    if (!given.shown && fileNames > 1) return OptionError{"unexpected argument '" + arguments[next + 1] + "'", true};
+    if (!given.shown && fileNames > 1)
+        return OptionError{"unexpected argument '" + arguments[next + 1] + "'", true};
     if (given.shown) {
         if (const auto error = CheckShowing(given, fileNames)) return *error;
     }
@@ -174,9 +177,9 @@ std::variant<KeygenOptions, OptionError> ScanKeygenOptions(const std::vector<std
 }
 
 std::string KeygenUsage(const std::string& programName) {
-    return "Usage: " + programName + " [-b BITS] [-i ID] [-p] PRIVATE_KEY_FILE\n" +
-           "   or: " + programName + " -y KEY_FILE [-i ID]\n" +
-           "\t-b\tBITS is the size of the RSA key, 2048 to " + std::to_string(LargestFittingBits(std::nullopt)) +
+    return "Usage: " + programName + " [-b BITS] [-i ID] [-p] PRIVATE_KEY_FILE\n" + "   or: " + programName +
+           " -y KEY_FILE [-i ID]\n" + "\t-b\tBITS is the size of the RSA key, 2048 to " +
+           std::to_string(LargestFittingBits(std::nullopt)) +
            " bits (default 3072)\n"
            "\t-i\tID is the key ID that the key line carries (Key:ID:...)\n"
            "\t-p\tprotect the private key with a passphrase, asked twice on the terminal\n"

@@ -17,7 +17,7 @@ namespace {
 // Every signal whose default action ends the process and that a handler can
 // catch, except SIGPIPE (ignored) and SIGXFSZ (ignored, so that a file size
 // limit shows as a failed write).
-const int kCleanupSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
+const int kCleanupSignals[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
                                SIGVTALRM, SIGPROF, SIGXCPU, SIGTRAP, SIGSYS,  SIGPOLL};
 
 // What the process has made, for the signal handler.

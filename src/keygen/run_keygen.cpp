@@ -41,7 +41,8 @@ void WarnWhenTooLongForKeyFile(const std::string& programName, const std::string
 bool PrintLine(const std::string& programName, const std::string& keyText) {
     const std::string line = keyText + "\n";
     if (const int error = WriteAll(STDOUT_FILENO, line.data(), line.size())) {
-        Fail(programName, std::string("cannot write the key line to standard output: ") + std::strerror(error));
+        Fail(programName,
+             std::string("cannot write the key line to standard output: ") + std::strerror(error));
         return false;
     }
     return true;

@@ -48,11 +48,12 @@ TEST(EncryptedPrivateKey, OtherShapesAreNotTakenForIt) {
     const std::string shapes[] = {
         "",
         kPrivateKeyInfo,
-        std::string("\x30\x03\x02\x01\x00", 5),                          // PrivateKeyInfo's start
+        std::string("\x30\x03\x02\x01\x00", 5),                           // PrivateKeyInfo's start
         std::string("\x30\x08\x30\x03\x06\x01\x2a\x03\x01\x00", 10),      // a BIT STRING, as a public key
         std::string("\x30\x08\x30\x03\x06\x01\x2a\x04\x01\x00\x00", 11),  // a byte after the end
     };
-    for (const std::string& der : shapes) EXPECT_FALSE(ReadEncryptedPrivateKeyInfo(der).has_value()) << der.size();
+    for (const std::string& der : shapes)
+        EXPECT_FALSE(ReadEncryptedPrivateKeyInfo(der).has_value()) << der.size();
 }
 
 }  // namespace

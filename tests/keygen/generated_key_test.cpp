@@ -150,7 +150,8 @@ TEST(ProtectedKey, OpenSslReadsItWithThePassphrase) {
     const std::string pem = ReadFile(dir / "bob.pem");
     EXPECT_EQ(pem.rfind("-----BEGIN ENCRYPTED PRIVATE KEY-----\n", 0), 0u);
 
-    const ProcessResult wrong = OpenSsl({"pkey", "-in", dir / "bob.pem", "-passin", "pass:correct horse ", "-noout"});
+    const ProcessResult wrong =
+        OpenSsl({"pkey", "-in", dir / "bob.pem", "-passin", "pass:correct horse ", "-noout"});
     EXPECT_NE(wrong.status, 0);
     const ProcessResult der = OpenSsl(
         {"pkey", "-in", dir / "bob.pem", "-passin", "file:" + dir / "pass", "-pubout", "-outform", "DER"});
@@ -183,8 +184,8 @@ TEST(ShowKeyLine, EveryFormOfTheKeyGivesTheSameLine) {
         {"rsa", "-in", pem, "-traditional", "-out", dir / "pkcs1.pem"},
         {"rsa", "-in", pem, "-traditional", "-outform", "DER", "-out", dir / "pkcs1.der"},
         {"pkey", "-in", pem, "-aes256", "-passout", "pass:secret", "-out", dir / "protected.pem"},
-        {"pkcs8", "-topk8", "-in", pem, "-scrypt", "-scrypt_N", "1024", "-passout", "pass:secret", "-outform", "DER",
-         "-out", dir / "protected.der"},
+        {"pkcs8", "-topk8", "-in", pem, "-scrypt", "-scrypt_N", "1024", "-passout", "pass:secret", "-outform",
+         "DER", "-out", dir / "protected.der"},
         {"pkey", "-in", pem, "-pubout", "-out", dir / "public.pem"},
         {"pkey", "-in", pem, "-pubout", "-outform", "DER", "-out", dir / "public.der"},
         {"rsa", "-in", pem, "-RSAPublicKey_out", "-out", dir / "rsa-public.pem"},

@@ -63,7 +63,8 @@ void PrintTo(const DeviceStandIn& standIn, std::ostream* os) {
 }
 
 const DeviceStandIn kDeviceStandIns[] = {
-    {"RegularFile", "head -c 1048576 /dev/zero | tr '\\0' x > \"$DIR/fixed\" && mount --bind \"$DIR/fixed\" /dev/urandom"},
+    {"RegularFile",
+     "head -c 1048576 /dev/zero | tr '\\0' x > \"$DIR/fixed\" && mount --bind \"$DIR/fixed\" /dev/urandom"},
     {"Zero", "mount --bind /dev/zero /dev/urandom"},
     {"Empty", ": > \"$DIR/empty\" && mount --bind \"$DIR/empty\" /dev/urandom"},
     {"Missing", "mount -t tmpfs none /dev"},
@@ -76,7 +77,8 @@ TEST_P(RandomDeviceStandIn, EveryRunMakesItsOwnKey) {
     std::string keys[2];
     for (int run = 0; run < 2; ++run) {
         const std::string key = dir / ("key" + std::to_string(run) + ".pem");
-        const ChildResult result = RunChild(InNamespace(GetParam().preparation, {"-b", "2048", key}, ":", dir));
+        const ChildResult result =
+            RunChild(InNamespace(GetParam().preparation, {"-b", "2048", key}, ":", dir));
         EXPECT_FALSE(result.timedOut);
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.err, "");
@@ -219,7 +221,8 @@ TEST(FileSizeLimit, FailsAndLeavesNoFile) {
     const ChildResult result = RunChild(run);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, kKeygen + ": cannot write private key file '" + dir / "key.pem" + "': File too large\n");
+    EXPECT_EQ(result.err,
+              kKeygen + ": cannot write private key file '" + dir / "key.pem" + "': File too large\n");
     EXPECT_TRUE(IsEmpty(dir.path()));
 }
 

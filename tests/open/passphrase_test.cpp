@@ -27,13 +27,15 @@ void PrintTo(const Protected& key, std::ostream* os) {
 const Protected kProtected[] = {
     {"PkeyAes256", "openssl pkey -in \"$IN\" -aes256 -passout pass:\"$PASS\" -out \"$OUT\""},
     {"Pkcs8Sha1Aes128",
-     "openssl pkcs8 -topk8 -in \"$IN\" -v2 aes-128-cbc -v2prf hmacWithSHA1 -iter 1000 -passout pass:\"$PASS\" "
+     "openssl pkcs8 -topk8 -in \"$IN\" -v2 aes-128-cbc -v2prf hmacWithSHA1 -iter 1000 -passout "
+     "pass:\"$PASS\" "
      "-out \"$OUT\""},
     {"Pkcs8Sha512Aes192Der",
      "openssl pkcs8 -topk8 -in \"$IN\" -v2 aes-192-cbc -v2prf hmacWithSHA512 -iter 1000 -passout "
      "pass:\"$PASS\" -outform DER -out \"$OUT\""},
     {"ScryptAes256",
-     "openssl pkcs8 -topk8 -in \"$IN\" -scrypt -scrypt_N 1024 -scrypt_r 8 -scrypt_p 1 -passout pass:\"$PASS\" "
+     "openssl pkcs8 -topk8 -in \"$IN\" -scrypt -scrypt_N 1024 -scrypt_r 8 -scrypt_p 1 -passout "
+     "pass:\"$PASS\" "
      "-out \"$OUT\""},
     {"ScryptDer",
      "openssl pkcs8 -topk8 -in \"$IN\" -scrypt -scrypt_N 2048 -scrypt_r 4 -scrypt_p 2 -v2 aes-128-cbc "
@@ -59,8 +61,9 @@ protected:
 };
 
 TEST_P(ProtectedKey, OpensWithThePassphraseFromAFile) {
-    for (const std::vector<std::string>& option : {std::vector<std::string>{"--passphrase-file", dir_ / "pass"},
-                                                   std::vector<std::string>{"--passphrase-file=" + dir_ / "pass"}}) {
+    for (const std::vector<std::string>& option :
+         {std::vector<std::string>{"--passphrase-file", dir_ / "pass"},
+          std::vector<std::string>{"--passphrase-file=" + dir_ / "pass"}}) {
         std::vector<std::string> args{"-k" + key_};
         args.insert(args.end(), option.begin(), option.end());
         args.push_back(dir_ / "message");
@@ -84,9 +87,10 @@ TEST_P(ProtectedKey, WithoutATerminalSaysHowToGiveThePassphrase) {
     const ProcessResult result = RunOpener({"-k" + key_, dir_ / "message"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "scrivlet-open: the private key in '" + key_ +
-                              "' is protected by a passphrase and there is no terminal to ask for it; give it "
-                              "with --passphrase-file FILE\n");
+    EXPECT_EQ(result.err,
+              "scrivlet-open: the private key in '" + key_ +
+                  "' is protected by a passphrase and there is no terminal to ask for it; give it "
+                  "with --passphrase-file FILE\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(OpenSsl, ProtectedKey, ::testing::ValuesIn(kProtected),
@@ -147,7 +151,8 @@ const Refused kRefused[] = {
     {"ScryptMemory", Scrypt("262144", "8", "1"), "aes-256-cbc",
      "asks for scrypt with N=262144, r=8, p=1, 257 MiB of memory; at most 256 MiB are allowed"},
     {"ScryptHugeCost", Scrypt("0x010000000000000000", "8", "1"), "aes-256-cbc",
-     "asks for scrypt with N=18446744073709551616, r=8, p=1, 18014398509481985 MiB of memory; at most 256 MiB are "
+     "asks for scrypt with N=18446744073709551616, r=8, p=1, 18014398509481985 MiB of memory; at most 256 "
+     "MiB are "
      "allowed"},
     {"ScryptParallelMemory", Scrypt("2", "1", "4194304"), "aes-256-cbc",
      "asks for scrypt with N=2, r=1, p=4194304, 513 MiB of memory; at most 256 MiB are allowed"},
@@ -181,8 +186,8 @@ TEST(OtherProtection, OldSchemesAreNamedWithTheWayOut) {
     const std::string pbes1 = dir / "pbes1.pem";
     const std::string traditional = dir / "traditional.pem";
     Shell("openssl pkcs8 -topk8 -in '" + KeyPem("rsa1024") + "' -v1 PBE-SHA1-3DES -passout pass:x -out '" +
-          pbes1 + "' && openssl rsa -in '" + KeyPem("rsa1024") + "' -aes256 -traditional -passout pass:x -out '" +
-          traditional + "' 2>/dev/null");
+          pbes1 + "' && openssl rsa -in '" + KeyPem("rsa1024") +
+          "' -aes256 -traditional -passout pass:x -out '" + traditional + "' 2>/dev/null");
     const ProcessResult first = RunOpener({"-k" + pbes1}, "");
     EXPECT_EQ(first.status, 1);
     EXPECT_EQ(first.err, "scrivlet-open: the private key in '" + pbes1 + "' " + kNotRead + "\n");

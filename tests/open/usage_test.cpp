@@ -47,7 +47,8 @@ const Case kCases[] = {
     {"k_without_name", {"-k"}, "'k' option requires an file name argument"},
     {"k_followed_by_option", {"-k", "-i"}, "'k' option requires an file name argument"},
     {"i_with_argument", {"-ix", "-kkey.pem"}, "'i' option takes no argument"},
-    {"passphrase_file_without_name", {"-kkey.pem", "--passphrase-file"},
+    {"passphrase_file_without_name",
+     {"-kkey.pem", "--passphrase-file"},
      "'--passphrase-file' option requires a file name argument"},
 };
 
