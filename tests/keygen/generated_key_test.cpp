@@ -209,6 +209,17 @@ TEST(ShowKeyLine, EveryFormOfTheKeyGivesTheSameLine) {
     EXPECT_EQ(RunProgram(kKeygen, bare).out, expected.substr(std::string("Key:k 1:").size()));
 }
 
+// Spaces in an ID, leading and trailing too, reach the key line as given.
+TEST(ShowKeyLine, IdIsWrittenExactlyAsGiven) {
+    const std::string pem = std::string(SCRIVLET_TESTDATA) + "/keys/rsa2048.pem";
+    ProcessRun show;
+    show.args = {"-y", pem, "-i", " alice "};
+    const ProcessResult shown = RunProgram(kKeygen, show);
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(shown.out,
+              "Key: alice :" + ReadFile(std::string(SCRIVLET_TESTDATA) + "/keys/rsa2048.hex") + "\n");
+}
+
 // A key made elsewhere may be too long for a key file; its line is shown
 // with the warning.
 TEST(ShowKeyLine, TooLongForAKeyFileWithAWarning) {
