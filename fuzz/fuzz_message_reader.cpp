@@ -15,15 +15,17 @@
 #include "format/printable_text.h"
 #include "fuzz_check.h"
 #include "open/message_reader.h"
-#include "open/private_key_file.h"
+#include "keyfile/rsa_key_file.h"
 
 namespace {
 
 const CryptoPP::RSA::PrivateKey& TestKey() {
     static const CryptoPP::RSA::PrivateKey key = [] {
-        CryptoPP::RSA::PrivateKey loaded;
-        if (!ReadPrivateKeyFile(SCRIVLET_FUZZ_KEY, loaded)) std::abort();
-        return loaded;
+        try {
+            return ReadPrivateKeyFile(SCRIVLET_FUZZ_KEY, PassphraseSource{});
+        } catch (const KeyFileProblem&) {
+            std::abort();
+        }
     }();
     return key;
 }

@@ -3,6 +3,24 @@
 #include <cryptopp/filters.h>
 #include <cryptopp/hex.h>
 
+namespace {
+
+// The DER AlgorithmIdentifier of rsaEncryption: SEQUENCE { OID, NULL }.
+const size_t kAlgorithmIdentifierLength = 15;
+// INTEGER 65537: tag, length, three bytes.
+const size_t kExponentLength = 5;
+
+// A DER element's whole length from its content's.
+size_t Element(size_t content) {
+    size_t lengthBytes = 1;
+    if (content >= 0x80) {
+        for (size_t rest = content; rest > 0; rest >>= 8) ++lengthBytes;
+    }
+    return 1 + lengthBytes + content;
+}
+
+}  // namespace
+
 std::string KeyText(const std::string& subjectPublicKeyInfo, const std::optional<std::string>& keyId) {
     std::string text = keyId ? "Key:" + *keyId + ":" : "";
     CryptoPP::StringSource(subjectPublicKeyInfo, true,
@@ -10,6 +28,20 @@ std::string KeyText(const std::string& subjectPublicKeyInfo, const std::optional
     return text;
 }
 
+// A modulus of exactly `bits` bits takes bits / 8 + 1 bytes as a DER
+// INTEGER: its top bit is set, so a whole top byte needs a zero before it.
+size_t KeyTextLength(unsigned int bits, const std::optional<std::string>& keyId) {
+    const size_t modulus = Element(bits / 8 + 1);
+    const size_t rsaPublicKey = Element(modulus + kExponentLength);
+    const size_t bitString = Element(1 + rsaPublicKey);
+    const size_t info = Element(kAlgorithmIdentifierLength + bitString);
+    return (keyId ? 5 + keyId->size() : 0) + 2 * info;
+}
+
 bool IsUsableKeyId(const std::string& keyId) {
-    return keyId.find_first_of(":\r\n") == std::string::npos;
+    for (const char c : keyId) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == ':' || byte < 0x20 || byte == 0x7f) return false;
+    }
+    return true;
 }

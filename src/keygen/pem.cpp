@@ -4,26 +4,22 @@
 #include <cryptopp/filters.h>
 #include <cryptopp/queue.h>
 
-#include <cstring>
-
 namespace {
 
-const char kHeader[] = "-----BEGIN PRIVATE KEY-----\n";
-const char kFooter[] = "-----END PRIVATE KEY-----\n";
 const int kLineLength = 64;
 
-void Put(CryptoPP::ByteQueue& queue, const char* text) {
-    queue.Put(reinterpret_cast<const CryptoPP::byte*>(text), std::strlen(text));
+void Put(CryptoPP::ByteQueue& queue, const std::string& text) {
+    queue.Put(reinterpret_cast<const CryptoPP::byte*>(text.data()), text.size());
 }
 
 }  // namespace
 
-CryptoPP::SecByteBlock PemPrivateKey(const CryptoPP::SecByteBlock& privateKeyInfo) {
+CryptoPP::SecByteBlock Pem(const std::string& label, const CryptoPP::byte* der, size_t size) {
     CryptoPP::ByteQueue pem;
-    Put(pem, kHeader);
-    CryptoPP::ArraySource(privateKeyInfo, privateKeyInfo.size(), true,
+    Put(pem, "-----BEGIN " + label + "-----\n");
+    CryptoPP::ArraySource(der, size, true,
                           new CryptoPP::Base64Encoder(new CryptoPP::Redirector(pem), true, kLineLength));
-    Put(pem, kFooter);
+    Put(pem, "-----END " + label + "-----\n");
     CryptoPP::SecByteBlock bytes(pem.MaxRetrievable());
     pem.Get(bytes, bytes.size());
     return bytes;

@@ -3,6 +3,9 @@
 
 #include <cryptopp/secblock.h>
 
-// "-----BEGIN PRIVATE KEY-----", the base64 of `privateKeyInfo` in lines of
-// 64 characters, "-----END PRIVATE KEY-----", each line ending in a line feed.
-CryptoPP::SecByteBlock PemPrivateKey(const CryptoPP::SecByteBlock& privateKeyInfo);
+#include <string>
+
+// "-----BEGIN <label>-----", the base64 of `der` in lines of 64 characters,
+// "-----END <label>-----", each line ending in a line feed. The label is
+// "PRIVATE KEY" or "ENCRYPTED PRIVATE KEY".
+CryptoPP::SecByteBlock Pem(const std::string& label, const CryptoPP::byte* der, size_t size);

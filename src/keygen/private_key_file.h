@@ -1,7 +1,9 @@
-// The private key file: created new with mode 0600, never over an existing
-// file, and removed again unless the whole run succeeds. A signal that ends
-// the process while the file is pending (Ctrl-C during a long generation)
-// removes it too.
+// The private key file appears whole or not at all: the key is written to a
+// new temporary file (mode 0600) in the key file's folder, made durable, and
+// only then linked to its name, which never replaces an existing file. A
+// signal that ends the process on the way (Ctrl-C during a long generation,
+// a CPU limit, a stray SIGUSR1) removes what was made; only SIGKILL can leave
+// the temporary file, never a partial key file.
 #pragma once
 
 #include <cryptopp/secblock.h>
@@ -15,22 +17,29 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Throws KeyFileError when `path` names an existing file or link: checked
+// before the long generation, and again when the key file is linked.
+void RefuseExistingKeyFile(const std::string& path);
+
 class PendingKeyFile {
 public:
-    // Creates `path`; throws KeyFileError when it exists or cannot be made.
+    // Refuses an existing `path` and creates the temporary file beside it;
+    // throws KeyFileError.
     explicit PendingKeyFile(const std::string& path);
-    // Removes the file unless Keep was called.
+    // Removes the temporary file, and the key file unless Keep was called.
     ~PendingKeyFile();
     PendingKeyFile(const PendingKeyFile&) = delete;
     PendingKeyFile& operator=(const PendingKeyFile&) = delete;
 
-    // Writes `bytes` as the whole file, to the disk, and closes it; throws
-    // KeyFileError when any step fails.
+    // Writes `bytes` as the whole temporary file, to the disk, and links it
+    // to the key file's name; throws KeyFileError when any step fails.
     void Write(const CryptoPP::SecByteBlock& bytes);
     void Keep();
 
 private:
     std::string path_;
-    int fd_;
+    std::string temporaryPath_;
+    int fd_ = -1;
+    bool linked_ = false;
     bool kept_ = false;
 };

@@ -1,49 +1,104 @@
 #include "keygen/run_keygen.h"
 
 #include <cryptopp/cryptlib.h>
+#include <cryptopp/filters.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <iostream>
 
-#include "keygen/device_random.h"
+#include "keyfile/encrypted_private_key.h"
+#include "keyfile/passphrase.h"
+#include "keyfile/rsa_key_file.h"
+#include "keygen/after_making.h"
+#include "keygen/kernel_random.h"
 #include "keygen/key_pair.h"
 #include "keygen/key_text.h"
 #include "keygen/keygen_options.h"
+#include "keygen/new_passphrase.h"
 #include "keygen/pem.h"
 #include "keygen/private_key_file.h"
 #include "keygen/write_all.h"
 
 namespace {
 
+const char kVersion[] = "scrivlet-keygen " SCRIVLET_VERSION "\n";
+
 int Fail(const std::string& programName, const std::string& line) {
     std::cerr << programName << ": " << line << std::endl;
     return 1;
 }
 
-// A key text too long for the writer's key file still works in its web form,
-// so it is made, with a word of warning.
+// The key line of an existing key may be too long for the writer's key file
+// and still work in its web form, so it is shown, with a word of warning.
 void WarnWhenTooLongForKeyFile(const std::string& programName, const std::string& keyText) {
     if (keyText.size() <= kKeyFileLineLimit) return;
-    std::cerr << programName << ": warning: the key text is " << keyText.size()
+    std::cerr << programName << ": warning: the key line is " << keyText.size()
               << " characters long; scrivlet reads only the first " << kKeyFileLineLimit
               << " of a key file, so this key works only through its web form" << std::endl;
 }
 
-int Generate(const std::string& programName, const KeygenOptions& options) {
-    DeviceRandom random;
-    PendingKeyFile file(options.privateKeyFile);
-    const KeyPair pair = GenerateKeyPair(random, options.bits);
-    file.Write(PemPrivateKey(pair.privateKeyInfo));
-    const std::string keyText = KeyText(pair.subjectPublicKeyInfo, options.keyId);
+bool PrintLine(const std::string& programName, const std::string& keyText) {
     const std::string line = keyText + "\n";
     if (const int error = WriteAll(STDOUT_FILENO, line.data(), line.size())) {
-        return Fail(programName,
-                    std::string("cannot write the key text to standard output: ") + std::strerror(error));
+        Fail(programName,
+             std::string("cannot write the key line to standard output: ") + std::strerror(error));
+        return false;
     }
-    WarnWhenTooLongForKeyFile(programName, keyText);
+    return true;
+}
+
+CryptoPP::SecByteBlock PrivateKeyPem(const KeyPair& pair, const CryptoPP::SecByteBlock* passphrase,
+                                     CryptoPP::RandomNumberGenerator& random) {
+    if (passphrase == nullptr) return Pem("PRIVATE KEY", pair.privateKeyInfo, pair.privateKeyInfo.size());
+    const std::string der = EncryptPrivateKeyInfo(pair.privateKeyInfo, *passphrase, random);
+    return Pem("ENCRYPTED PRIVATE KEY", reinterpret_cast<const CryptoPP::byte*>(der.data()), der.size());
+}
+
+int Make(const std::string& programName, const KeygenOptions& options) {
+    KernelRandom random;
+    RefuseExistingKeyFile(options.privateKeyFile);
+    CryptoPP::SecByteBlock passphrase;
+    if (options.protect) passphrase = NewPassphrase(options.privateKeyFile, options.passphraseFile);
+    PendingKeyFile file(options.privateKeyFile);
+    const KeyPair pair = GenerateKeyPair(random, options.bits);
+    file.Write(PrivateKeyPem(pair, options.protect ? &passphrase : nullptr, random));
+    if (!PrintLine(programName, KeyText(pair.subjectPublicKeyInfo, options.keyId))) return 1;
     file.Keep();
+    if (isatty(STDERR_FILENO)) {
+        std::cerr << AfterMakingHints(programName, options.privateKeyFile, options.keyId,
+                                      pair.subjectPublicKeyInfo)
+                  << std::flush;
+    }
     return 0;
+}
+
+int Show(const std::string& programName, const KeygenOptions& options) {
+    const CryptoPP::RSA::PublicKey key =
+        ReadPublicHalf(options.keyFileShown, PassphraseSource{options.passphraseFile});
+    std::string subjectPublicKeyInfo;
+    CryptoPP::StringSink der(subjectPublicKeyInfo);
+    key.DEREncode(der);
+    const std::string keyText = KeyText(subjectPublicKeyInfo, options.keyId);
+    if (!PrintLine(programName, keyText)) return 1;
+    WarnWhenTooLongForKeyFile(programName, keyText);
+    return 0;
+}
+
+int Run(const std::string& programName, const KeygenOptions& options) {
+    switch (options.action) {
+        case KeygenAction::kHelp:
+            std::cout << KeygenUsage(programName) << std::flush;
+            return std::cout ? 0 : 1;
+        case KeygenAction::kVersion:
+            std::cout << kVersion << std::flush;
+            return std::cout ? 0 : 1;
+        case KeygenAction::kShow:
+            return Show(programName, options);
+        case KeygenAction::kMake:
+            break;
+    }
+    return Make(programName, options);
 }
 
 }  // namespace
@@ -56,12 +111,15 @@ int RunKeygen(const std::string& programName, const std::vector<std::string>& ar
         return 1;
     }
     try {
-        return Generate(programName, std::get<KeygenOptions>(scanned));
-    } catch (const RandomDeviceError& error) {
-        return Fail(programName, std::string("cannot read the random device ") + DeviceRandom::kPath + ": " +
-                                     error.what());
+        return Run(programName, std::get<KeygenOptions>(scanned));
+    } catch (const KernelRandomError& error) {
+        return Fail(programName, std::string("cannot draw random bytes from the kernel: ") + error.what());
     } catch (const KeyFileError& error) {
         return Fail(programName, error.what());
+    } catch (const KeyFileProblem& problem) {
+        return Fail(programName, problem.what());
+    } catch (const PassphraseProblem& problem) {
+        return Fail(programName, problem.what());
     } catch (const CryptoPP::Exception& error) {
         return Fail(programName, std::string("key generation failed: ") + error.what());
     }

@@ -44,14 +44,14 @@ std::string Details(const MessageContents& contents) {
     return "Key ID:" + keyId + "\nWritten: " + FormatUtc(contents.writtenAt) + "\n";
 }
 
-bool ReadKey(const STLString& fileName, CryptoPP::RSA::PrivateKey& key) {
+bool ReadKey(const STLString& fileName, const std::string& passphraseFile, CryptoPP::RSA::PrivateKey& key) {
     if (HoldsKeyFileLine(fileName)) {
         Report("'" + fileName +
                "' is a key file: it holds the public key that messages are written with; opening them needs "
                "the private key file made with it");
         return false;
     }
-    if (!ReadPrivateKeyFile(fileName, key)) return false;
+    if (!LoadPrivateKey(fileName, passphraseFile, key)) return false;
     // The library's OAEP decoding reads out of bounds for a modulus too
     // short to hold a message key, so such a key gets no RSA work at all.
     const unsigned bits = key.GetModulus().BitCount();
@@ -122,7 +122,7 @@ int OpenFrom(const CryptoPP::RSA::PrivateKey& key, const OpenCommandLine& line, 
 
 int RunOpenCommand(const OpenCommandLine& line) {
     CryptoPP::RSA::PrivateKey key;
-    if (!ReadKey(line.keyFile, key)) return 1;
+    if (!ReadKey(line.keyFile, line.passphraseFile, key)) return 1;
     if (line.positional.empty()) return OpenFrom(key, line, STDIN_FILENO);
 
     const STLString& inputName = line.positional[0];

@@ -18,10 +18,31 @@ char OptionLetter(const char* argument) {
     OpenUsage();
 }
 
+const char kPassphraseFile[] = "--passphrase-file";
+
+// "--passphrase-file FILE" or "--passphrase-file=FILE" at argv[next].
+bool ScanPassphraseFile(int argc, char** argv, int& next, std::string& file) {
+    const std::string argument = argv[next];
+    if (argument.rfind(kPassphraseFile, 0) != 0) return false;
+    const std::string rest = argument.substr(sizeof kPassphraseFile - 1);
+    if (rest.empty()) {
+        if (next + 1 >= argc) RefuseOption("'--passphrase-file' option requires a file name argument");
+        file = argv[next + 1];
+        next += 2;
+        return true;
+    }
+    if (rest[0] != '=') return false;
+    file = rest.substr(1);
+    next += 1;
+    return true;
+}
+
 void PrintUsage(std::ostream& out) {
     out << "Usage: " << gProgramName << " -kPRIVATE_KEY_FILE [-i] [message [output]]" << std::endl
         << "\t-k\tPRIVATE_KEY_FILE is the name of the file containing your private key" << std::endl
         << "\t-i\tshow the key ID and when the message was written instead of its text" << std::endl
+        << "\t--passphrase-file FILE" << std::endl
+        << "\t\tthe passphrase of a protected key is the first line of FILE" << std::endl
         << std::endl
         << "\tThe message and output files are optional.  If not specified," << std::endl
         << "\tstandard input is read and output is written to standard output." << std::endl
@@ -53,6 +74,7 @@ OpenCommandLine ScanOpenOptions(int argc, char** argv) {
     int next = 1;
     while (next < argc && argv[next][0] == '-') {
         const char* argument = argv[next];
+        if (ScanPassphraseFile(argc, argv, next, line.passphraseFile)) continue;
         AnswerLongOption(argument);
         const char letter = OptionLetter(argument);
         if (letter == 'i') {

@@ -1,9 +1,11 @@
 // The leading options: "-kPRIVATE_KEY_FILE" or "-k PRIVATE_KEY_FILE", the
-// last one winning, and "-i". Scanning stops at the first argument that does
-// not begin with "-"; that one and all after it are positional, two at most.
-// "--help" and "--version" answer on standard output with status 0.
+// last one winning, "-i", and "--passphrase-file FILE" (or "=FILE").
+// Scanning stops at the first argument that does not begin with "-"; that
+// one and all after it are positional, two at most. "--help" and
+// "--version" answer on standard output with status 0.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "common/stl_string.h"
@@ -12,6 +14,8 @@ struct OpenCommandLine {
     STLString keyFile;
     // Show the key ID and the time the message was written, not its text.
     bool showDetails = false;
+    // The first line of this file is the passphrase; empty: the terminal.
+    std::string passphraseFile;
     std::vector<STLString> positional;
 };
 

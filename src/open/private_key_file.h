@@ -1,12 +1,15 @@
-// The recipient's private key file, as OpenSSL and scrivlet-keygen write it:
-// PEM (PKCS #8 "PRIVATE KEY" or PKCS #1 "RSA PRIVATE KEY") or DER of either.
-// Only the first MiB of the file is read.
+// The recipient's private key for scrivlet-open, read by the shared key file
+// reader (keyfile/rsa_key_file.h); a protected key's passphrase comes from
+// the terminal or from the first line of a passphrase file.
 #pragma once
 
 #include <cryptopp/rsa.h>
 
+#include <string>
+
 #include "common/stl_string.h"
 
-// Loads the key; on failure writes one line to standard error (an encrypted
-// key's line says how to decrypt it) and returns false.
-bool ReadPrivateKeyFile(const STLString& fileName, CryptoPP::RSA::PrivateKey& key);
+// Loads the key; on failure writes one line to standard error and returns
+// false. An empty `passphraseFile` means the terminal.
+bool LoadPrivateKey(const STLString& fileName, const std::string& passphraseFile,
+                    CryptoPP::RSA::PrivateKey& key);

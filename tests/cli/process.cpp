@@ -64,6 +64,9 @@ ProcessResult RunProgram(const std::string& binary, const ProcessRun& run) {
 
     const pid_t pid = fork();
     if (pid == 0) {
+        // No controlling terminal: a program that would ask on one fails at
+        // once instead of waiting for the person who runs the tests.
+        setsid();
         if (!run.workDir.empty() && chdir(run.workDir.c_str()) != 0) _exit(126);
         Redirect(inPath, O_RDONLY, 0);
         Redirect(outPath, O_WRONLY | O_CREAT | O_TRUNC, 1);

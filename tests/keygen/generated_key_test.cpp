@@ -136,32 +136,123 @@ TEST_F(GeneratedKey, WriterTakesTheKeyTextAndTheKeyOpensItsMessages) {
     EXPECT_EQ(bare.keyCipher.size(), 256u);
 }
 
+// A key protected by a passphrase from a file: OpenSSL reads it with that
+// passphrase and finds the same key as scrivlet-keygen -y does.
+TEST(ProtectedKey, OpenSslReadsItWithThePassphrase) {
+    TempDir dir;
+    WriteFile(dir / "pass", "correct horse\nnot this line\n");
+    ProcessRun keygen;
+    keygen.argv0 = "scrivlet-keygen";
+    keygen.args = {"-b", "2048", "--passphrase-file", dir / "pass", "-i", "bob", dir / "bob.pem"};
+    const ProcessResult made = RunProgram(kKeygen, keygen);
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.err, "");
+    const std::string pem = ReadFile(dir / "bob.pem");
+    EXPECT_EQ(pem.rfind("-----BEGIN ENCRYPTED PRIVATE KEY-----\n", 0), 0u);
+
+    const ProcessResult wrong =
+        OpenSsl({"pkey", "-in", dir / "bob.pem", "-passin", "pass:correct horse ", "-noout"});
+    EXPECT_NE(wrong.status, 0);
+    const ProcessResult der = OpenSsl(
+        {"pkey", "-in", dir / "bob.pem", "-passin", "file:" + dir / "pass", "-pubout", "-outform", "DER"});
+    ASSERT_EQ(der.status, 0) << der.err;
+    EXPECT_EQ(made.out, "Key:bob:" + ToHex(der.out) + "\n");
+    const ProcessResult parameters = OpenSsl({"asn1parse", "-in", dir / "bob.pem"});
+    EXPECT_NE(parameters.out.find(":PBKDF2\n"), std::string::npos);
+    EXPECT_NE(parameters.out.find("INTEGER           :0927C0\n"), std::string::npos);  // 600000
+    EXPECT_NE(parameters.out.find(":hmacWithSHA256\n"), std::string::npos);
+    EXPECT_NE(parameters.out.find(":aes-256-cbc\n"), std::string::npos);
+
+    ProcessRun show;
+    show.argv0 = "scrivlet-keygen";
+    show.args = {"-y", dir / "bob.pem", "-i", "bob", "--passphrase-file=" + dir / "pass"};
+    const ProcessResult shown = RunProgram(kKeygen, show);
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(shown.out, made.out);
+}
+
+// Every form of a key -y takes gives the same key line: the private key as
+// PEM and DER, PKCS #8 and PKCS #1, protected or not, and the public key as
+// PEM "PUBLIC KEY", PEM "RSA PUBLIC KEY" and DER of either, each made by
+// OpenSSL's command line.
+TEST(ShowKeyLine, EveryFormOfTheKeyGivesTheSameLine) {
+    TempDir dir;
+    const std::string pem = std::string(SCRIVLET_TESTDATA) + "/keys/rsa2048.pem";
+    WriteFile(dir / "pass", "secret\n");
+    const std::vector<std::vector<std::string>> forms = {
+        {"pkey", "-in", pem, "-outform", "DER", "-out", dir / "private.der"},
+        {"rsa", "-in", pem, "-traditional", "-out", dir / "pkcs1.pem"},
+        {"rsa", "-in", pem, "-traditional", "-outform", "DER", "-out", dir / "pkcs1.der"},
+        {"pkey", "-in", pem, "-aes256", "-passout", "pass:secret", "-out", dir / "protected.pem"},
+        {"pkcs8", "-topk8", "-in", pem, "-scrypt", "-scrypt_N", "1024", "-passout", "pass:secret", "-outform",
+         "DER", "-out", dir / "protected.der"},
+        {"pkey", "-in", pem, "-pubout", "-out", dir / "public.pem"},
+        {"pkey", "-in", pem, "-pubout", "-outform", "DER", "-out", dir / "public.der"},
+        {"rsa", "-in", pem, "-RSAPublicKey_out", "-out", dir / "rsa-public.pem"},
+        {"rsa", "-in", pem, "-RSAPublicKey_out", "-outform", "DER", "-out", dir / "rsa-public.der"},
+    };
+    for (const auto& form : forms) ASSERT_EQ(OpenSsl(form).status, 0) << form.back();
+    const std::string expected =
+        "Key:k 1:" + ToHex(OpenSsl({"pkey", "-in", pem, "-pubout", "-outform", "DER"}).out) + "\n";
+    for (const std::string name : {"private.der", "pkcs1.pem", "pkcs1.der", "protected.pem", "protected.der",
+                                   "public.pem", "public.der", "rsa-public.pem", "rsa-public.der"}) {
+        ProcessRun show;
+        show.argv0 = "scrivlet-keygen";
+        show.args = {"-y", dir / name, "-i", "k 1", "--passphrase-file", dir / "pass"};
+        const ProcessResult shown = RunProgram(kKeygen, show);
+        EXPECT_EQ(shown.status, 0) << name << ": " << shown.err;
+        EXPECT_EQ(shown.err, "") << name;
+        EXPECT_EQ(shown.out, expected) << name;
+    }
+    ProcessRun bare;
+    bare.args = {"-y", pem};
+    EXPECT_EQ(RunProgram(kKeygen, bare).out, expected.substr(std::string("Key:k 1:").size()));
+}
+
+// Spaces in an ID, leading and trailing too, reach the key line as given.
+TEST(ShowKeyLine, IdIsWrittenExactlyAsGiven) {
+    const std::string pem = std::string(SCRIVLET_TESTDATA) + "/keys/rsa2048.pem";
+    ProcessRun show;
+    show.args = {"-y", pem, "-i", " alice "};
+    const ProcessResult shown = RunProgram(kKeygen, show);
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(shown.out,
+              "Key: alice :" + ReadFile(std::string(SCRIVLET_TESTDATA) + "/keys/rsa2048.hex") + "\n");
+}
+
+// A key made elsewhere may be too long for a key file; its line is shown
+// with the warning.
+TEST(ShowKeyLine, TooLongForAKeyFileWithAWarning) {
+    ProcessRun show;
+    show.argv0 = "scrivlet-keygen";
+    show.args = {"-y", std::string(SCRIVLET_TESTDATA) + "/keys/rsa4096.pem", "-i", std::string(943, 'i')};
+    const ProcessResult shown = RunProgram(kKeygen, show);
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_EQ(shown.out.size(), 2048u + 1);
+    EXPECT_EQ(shown.err,
+              "scrivlet-keygen: warning: the key line is 2048 characters long; scrivlet reads only the first "
+              "2047 of a key file, so this key works only through its web form\n");
+}
+
 }  // namespace
 
 // The writer reads no more than 2047 characters of a key file's first line.
-// A 2048-bit key text with a 1454-character ID is that long and works; one
-// character more gets the warning, and the writer indeed cannot use it.
-TEST(KeyFileLimit, LongerKeyTextIsMadeWithAWarning) {
+// A 2048-bit key line with a 1454-character ID is that long and works; one
+// character more is refused before any key is made (see keygen_cli_test).
+TEST(KeyFileLimit, LongestKeyLineIsMadeAndTaken) {
     TempDir dir;
-    for (const size_t idLength : {size_t{1454}, size_t{1455}}) {
-        const std::string pem = dir / ("key" + std::to_string(idLength) + ".pem");
-        ProcessRun keygen;
-        keygen.argv0 = "scrivlet-keygen";
-        keygen.args = {"-b", "2048", "-i", std::string(idLength, 'n'), pem};
-        const ProcessResult made = RunProgram(kKeygen, keygen);
-        ASSERT_EQ(made.status, 0) << idLength;
-        ASSERT_EQ(made.out.size(), 2047 + (idLength - 1454) + 1) << idLength;
-        EXPECT_EQ(made.err, idLength == 1454
-                                ? ""
-                                : "scrivlet-keygen: warning: the key text is 2048 characters long; "
-                                  "scrivlet reads only the first 2047 of a key file, so this key "
-                                  "works only through its web form\n");
+    ProcessRun keygen;
+    keygen.argv0 = "scrivlet-keygen";
+    keygen.args = {"-b", "2048", "-i", std::string(1454, 'n'), dir / "key.pem"};
+    const ProcessResult made = RunProgram(kKeygen, keygen);
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.out.size(), 2047u + 1);
+    EXPECT_EQ(made.err, "");
 
-        WriteFile(dir / "key.txt", made.out);
-        ProcessRun writer;
-        writer.args = {"-k" + dir / "key.txt"};
-        writer.stdinText = "text";
-        const ProcessResult written = RunProgram(kWriter, writer);
-        EXPECT_EQ(written.status, idLength == 1454 ? 0 : 1) << idLength;
-    }
+    WriteFile(dir / "key.txt", made.out);
+    ProcessRun writer;
+    writer.args = {"-k" + dir / "key.txt"};
+    writer.stdinText = "text";
+    const ProcessResult written = RunProgram(kWriter, writer);
+    EXPECT_EQ(written.status, 0) << written.err;
 }

@@ -8,23 +8,28 @@
 
 namespace {
 
-std::string Pem(size_t derLength) {
+std::string PemOf(size_t derLength, const std::string& label = "PRIVATE KEY") {
     CryptoPP::SecByteBlock der(derLength);
     for (size_t i = 0; i < derLength; ++i) der[i] = static_cast<CryptoPP::byte>(0xff);
-    const CryptoPP::SecByteBlock pem = PemPrivateKey(der);
+    const CryptoPP::SecByteBlock pem = Pem(label, der, der.size());
     return std::string(reinterpret_cast<const char*>(pem.data()), pem.size());
 }
 
 const std::string kLine(64, '/');
 
-TEST(PemPrivateKey, LinesHoldSixtyFourCharacters) {
+TEST(Pem, LinesHoldSixtyFourCharacters) {
     const std::string begin = "-----BEGIN PRIVATE KEY-----\n";
     const std::string end = "-----END PRIVATE KEY-----\n";
-    EXPECT_EQ(Pem(1), begin + "/w==\n" + end);
-    EXPECT_EQ(Pem(47), begin + std::string(60, '/') + "//8=\n" + end);
-    EXPECT_EQ(Pem(48), begin + kLine + "\n" + end);
-    EXPECT_EQ(Pem(49), begin + kLine + "\n/w==\n" + end);
-    EXPECT_EQ(Pem(96), begin + kLine + "\n" + kLine + "\n" + end);
+    EXPECT_EQ(PemOf(1), begin + "/w==\n" + end);
+    EXPECT_EQ(PemOf(47), begin + std::string(60, '/') + "//8=\n" + end);
+    EXPECT_EQ(PemOf(48), begin + kLine + "\n" + end);
+    EXPECT_EQ(PemOf(49), begin + kLine + "\n/w==\n" + end);
+    EXPECT_EQ(PemOf(96), begin + kLine + "\n" + kLine + "\n" + end);
+}
+
+TEST(Pem, LabelNamesBothBoundaries) {
+    EXPECT_EQ(PemOf(1, "ENCRYPTED PRIVATE KEY"),
+              "-----BEGIN ENCRYPTED PRIVATE KEY-----\n/w==\n-----END ENCRYPTED PRIVATE KEY-----\n");
 }
 
 }  // namespace

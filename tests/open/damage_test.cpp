@@ -185,11 +185,11 @@ std::vector<Case> Cases() {
         {"no_banner", Erase(1, 1), "rsa2048.pem",
          "not a Scrivlet message: no line reads \"Scrivlet Encoder/Decoder Version: 1.6\""},
         {"encrypted_pkcs8_pem", NoDamage(), "encrypted8.pem",
-         "the private key in 'encrypted8.pem' is encrypted; decrypt it first with: openssl pkey -in "
-         "'encrypted8.pem' -out plain.pem"},
+         "the private key in 'encrypted8.pem' is protected by a passphrase and there is no terminal to ask "
+         "for it; give it with --passphrase-file FILE"},
         {"encrypted_pkcs1_pem", NoDamage(), "encrypted1.pem",
-         "the private key in 'encrypted1.pem' is encrypted; decrypt it first with: openssl pkey -in "
-         "'encrypted1.pem' -out plain.pem"},
+         "the private key in 'encrypted1.pem' is encrypted in OpenSSL's traditional form, which is not read "
+         "here; convert it with: openssl pkcs8 -topk8 -v2 aes-256-cbc -in 'encrypted1.pem' -out new.pem"},
         {"public_key_pem", NoDamage(), "public.pem",
          "'public.pem' holds a public key; opening a message needs the private key"},
         {"public_key_der", NoDamage(), "public.der",

@@ -10,6 +10,8 @@ const std::string kUsage =
     "Usage: scrivlet-open -kPRIVATE_KEY_FILE [-i] [message [output]]\n"
     "\t-k\tPRIVATE_KEY_FILE is the name of the file containing your private key\n"
     "\t-i\tshow the key ID and when the message was written instead of its text\n"
+    "\t--passphrase-file FILE\n"
+    "\t\tthe passphrase of a protected key is the first line of FILE\n"
     "\n"
     "\tThe message and output files are optional.  If not specified,\n"
     "\tstandard input is read and output is written to standard output.\n"
@@ -51,6 +53,9 @@ const Case kCases[] = {
     {"help_after_file_names",
      {"-kkey.pem", "a.msg", "b.msg", "--help"},
      "Too many arguments: give at most a message file and an output file"},
+    {"passphrase_file_without_name",
+     {"-kkey.pem", "--passphrase-file"},
+     "'--passphrase-file' option requires a file name argument"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadOptions, ::testing::ValuesIn(kCases),

@@ -1,4 +1,4 @@
-#include "open/pem_block.h"
+#include "keyfile/pem_block.h"
 
 #include <cryptopp/base64.h>
 #include <cryptopp/filters.h>
