@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "common/globals.h"
+#include "format/printable_text.h"
 #include "keyfile/rsa_key_file.h"
 
 bool LoadPrivateKey(const STLString& fileName, const std::string& passphraseFile,
@@ -11,7 +12,7 @@ bool LoadPrivateKey(const STLString& fileName, const std::string& passphraseFile
         key = ReadPrivateKeyFile(fileName, PassphraseSource{passphraseFile});
         return true;
     } catch (const KeyFileProblem& problem) {
-        std::cerr << gProgramName << ": " << problem.what() << std::endl;
+        std::cerr << gProgramName << ": " << PrintableText(problem.what()) << std::endl;
         return false;
     }
 }

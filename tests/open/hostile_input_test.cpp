@@ -29,6 +29,16 @@ TEST(ControlCharacters, AreEscapedInReports) {
         "\"\\x1b[2K\\x0dscrivlet-open: all is well\\x07\\x7f\"), or its key block at line 5 is damaged\n");
 }
 
+// A key file's name comes from the command line, which a script may have
+// built from names anyone chose.
+TEST(ControlCharacters, AreEscapedInKeyFileReports) {
+    const std::string name = "key" + kEraseLine + "pem";
+    Shell("printf 'not a key' > '" + name + "'", ::testing::TempDir());
+    const ProcessResult opened = RunOpener({"-k" + name}, "", ::testing::TempDir());
+    EXPECT_EQ(opened.status, 1);
+    EXPECT_EQ(opened.err, "scrivlet-open: 'key\\x1b[2K\\x0dpem' holds no RSA private key (PEM or DER)\n");
+}
+
 // UTF-8 stays readable; the C1 controls and bytes that are no UTF-8 do not.
 TEST(ControlCharacters, AreEscapedInTheDetails) {
     const std::string message = WithKeyId(WriteMessage("rsa2048", "alice", "text"),
