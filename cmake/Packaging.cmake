@@ -8,6 +8,7 @@
 set(SCRIVLET_WWW_DIR ${CMAKE_INSTALL_DATADIR}/scrivlet/www)
 set(SCRIVLET_LIGHTTPD_SNIPPET ${PROJECT_BINARY_DIR}/packaging/50-scrivlet.conf)
 set(SCRIVLET_LIGHTTPD_SNIPPET_DIR ${CMAKE_INSTALL_FULL_SYSCONFDIR}/lighttpd/conf-available)
+set(SCRIVLET_DROP_CONFIG ${CMAKE_INSTALL_FULL_SYSCONFDIR}/scrivlet/drop.conf)
 
 # The form page carries the host this build names in its messages, so that
 # it writes the same message in the visitor's browser (deploy/write-page
@@ -31,6 +32,9 @@ install(FILES ${PROJECT_BINARY_DIR}/packaging/www/index.html DESTINATION ${SCRIV
 install(PROGRAMS deploy/write-page DESTINATION ${CMAKE_INSTALL_DATADIR}/scrivlet)
 install(PROGRAMS deploy/cgi-runner DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/scrivlet)
 install(FILES README.md SECURITY.md packaging/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The drop's example settings: every line a comment, so that the drop answers
+# "not set up" until its keeper fills them in.
+install(FILES deploy/drop.conf DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/scrivlet)
 
 # The snippet is the deploy configuration's own, with its fields filled in;
 # nothing else in it changes.
@@ -41,6 +45,8 @@ string(REPLACE "@WWW@" "${CMAKE_INSTALL_FULL_DATADIR}/scrivlet/www" snippet "${s
 # Debian's lighttpd keeps its logs in /var/log/lighttpd whatever the prefix,
 # writable by www-data, and rotates every *.log in it.
 string(REPLACE "@CGI_LOG@" "/var/log/lighttpd/cgi-stderr.log" snippet "${snippet}")
+string(REPLACE "@DROP_PROGRAM@" "${CMAKE_INSTALL_FULL_BINDIR}/scrivlet-drop" snippet "${snippet}")
+string(REPLACE "@DROP_CONFIG@" "${SCRIVLET_DROP_CONFIG}" snippet "${snippet}")
 file(GENERATE OUTPUT ${SCRIVLET_LIGHTTPD_SNIPPET} CONTENT "${snippet}")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS deploy/lighttpd-scrivlet.conf)
 install(FILES ${SCRIVLET_LIGHTTPD_SNIPPET} DESTINATION ${SCRIVLET_LIGHTTPD_SNIPPET_DIR})
@@ -72,7 +78,7 @@ set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(SCRIVLET_DEBIAN_VERSION ${CPACK_PACKAGE_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})
 configure_file(packaging/debian/changelog.in ${PROJECT_BINARY_DIR}/packaging/changelog.Debian @ONLY)
 file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/packaging/conffiles
-     CONTENT "${SCRIVLET_LIGHTTPD_SNIPPET_DIR}/50-scrivlet.conf\n")
+     CONTENT "${SCRIVLET_LIGHTTPD_SNIPPET_DIR}/50-scrivlet.conf\n${SCRIVLET_DROP_CONFIG}\n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${PROJECT_BINARY_DIR}/packaging/conffiles
     ${PROJECT_SOURCE_DIR}/packaging/debian/prerm

@@ -19,7 +19,7 @@
 #include "crypt/build_config.h"
 #include "crypt/date_stamp.h"
 #include "crypt/huge_pages.h"
-#include "crypt/key_limits.h"
+#include "crypt/public_key.h"
 #include "crypt/random_pool.h"
 #include "crypt/text_cipher.h"
 #include "crypt/text_reader.h"
@@ -30,17 +30,9 @@ namespace {
 using namespace CryptoPP;
 
 using MessageSink = StringSinkTemplate<STLString>;
-using KeyEncryptor = RSAES<OAEP<SHA1, P1363_MGF1>>::Encryptor;
 
 BufferedTransformation* Base64Lines(BufferedTransformation* attachment) {
     return new Base64Encoder(attachment, true, static_cast<int>(kBase64LineLength));
-}
-
-KeyEncryptor LoadPublicKey() {
-    StringSource keyBytes(gKeyHex, true, new HexDecoder);
-    KeyEncryptor encryptor(keyBytes);
-    CheckKeySize(encryptor.GetKey());
-    return encryptor;
 }
 
 STLString MessageHead() {

@@ -1,6 +1,5 @@
 #include "front/cgi_mode.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -13,41 +12,12 @@
 #include "crypt/message_writer.h"
 #include "form/content_length.h"
 #include "form/form_data.h"
+#include "form/request_body.h"
 
 namespace {
 
 void Answer(const char* line) {
     std::cout << line << std::endl;
-}
-
-// Reads up to `length` bytes; fewer when standard input ends or fails, or
-// when the body outgrows the memory the process may use.
-STLString ReadBody(long long length) {
-    STLString body;
-    if (length <= 0) return body;
-    try {
-        body.reserve(static_cast<size_t>(length));
-    } catch (const std::exception&) {
-        // Only a speed-up: a length beyond what can be held is read as far as
-        // the input goes, and ends in the short-body report.
-    }
-    char chunk[65536];
-    unsigned long long remaining = static_cast<unsigned long long>(length);
-    while (remaining > 0 && std::cin.good()) {
-        const std::streamsize want =
-            static_cast<std::streamsize>(std::min<unsigned long long>(remaining, sizeof chunk));
-        std::cin.read(chunk, want);
-        const std::streamsize got = std::cin.gcount();
-        try {
-            body.append(chunk, static_cast<size_t>(got));
-        } catch (const std::bad_alloc&) {
-            // Too big to hold: ends in the short-body report rather than an
-            // abort, with the count of the bytes that were kept.
-            break;
-        }
-        remaining -= static_cast<unsigned long long>(got);
-    }
-    return body;
 }
 
 // Reads the announced body and splits it into `fields`. The body is released
@@ -59,7 +29,7 @@ bool ReadForm(FieldMap& fields) {
         return false;
     }
     const long long length = ParseContentLength(lengthText);
-    const STLString body = ReadBody(length);
+    const STLString body = ReadRequestBody(length);
     if (length > 0 && body.size() < static_cast<unsigned long long>(length)) {
         std::cout << "Input failed after " << body.size() << " bytes" << std::endl;
         return false;

@@ -33,6 +33,7 @@ trap 'exit 1' INT TERM
 # What a package does with the file: fill in its fields.
 sed -e "s|@PROGRAM@|$program|g" -e "s|@WWW@|$www|g" -e "s|@CGI_RUNNER@|$web_tests_root/deploy/cgi-runner|g" \
   -e "s|@CGI_LOG@|$server/log/cgi-stderr.log|g" \
+  -e "s|@DROP_PROGRAM@|$work/no-drop|g" -e "s|@DROP_CONFIG@|$work/no-drop.conf|g" \
   "$web_tests_root/deploy/lighttpd-scrivlet.conf" >"$work/50-scrivlet.conf"
 
 write_conf() {

@@ -17,7 +17,8 @@ enabled_link=/etc/lighttpd/conf-enabled/50-scrivlet.conf
 snippet=/etc/lighttpd/conf-available/50-scrivlet.conf
 cgi_log=/var/log/lighttpd/cgi-stderr.log
 debian_pid_file=/run/lighttpd.pid
-programs=(scrivlet scrivlet-keygen scrivlet-open)
+programs=(scrivlet scrivlet-keygen scrivlet-open scrivlet-drop)
+drop_config=/etc/scrivlet/drop.conf
 export DEBIAN_FRONTEND=noninteractive
 
 fail() {
@@ -115,12 +116,12 @@ for library in "${libraries[@]}"; do
 done
 
 dpkg-deb --ctrl-tarfile "$deb" | tar -x -C "$work" ./conffiles ./prerm ./postrm
-[[ "$(cat "$work/conffiles")" == "$snippet" ]] || fail "conffiles: $(cat "$work/conffiles")"
+[[ "$(cat "$work/conffiles")" == "$snippet"$'\n'"$drop_config" ]] || fail "conffiles: $(cat "$work/conffiles")"
 
 # Every file, its owner and mode: programs, the runner and write-page
 # executable, all else read-only.
 {
-  printf '%s\n' "${snippet#/}" usr/libexec/scrivlet/cgi-runner usr/share/lintian/overrides/scrivlet \
+  printf '%s\n' "${snippet#/}" "${drop_config#/}" usr/libexec/scrivlet/cgi-runner usr/share/lintian/overrides/scrivlet \
     usr/share/scrivlet/write-page
   for program in "${programs[@]}"; do
     printf '%s\n' "usr/bin/$program" "usr/share/man/man1/$program.1.gz"
@@ -146,7 +147,9 @@ dpkg-deb -c "$deb" | awk '
 # page are copied, the page with the build's distribution host filled in.
 sed -e 's|@PROGRAM@|/usr/bin/scrivlet|g' -e 's|@WWW@|/usr/share/scrivlet/www|g' \
   -e 's|@CGI_RUNNER@|/usr/libexec/scrivlet/cgi-runner|g' -e "s|@CGI_LOG@|$cgi_log|g" \
+  -e 's|@DROP_PROGRAM@|/usr/bin/scrivlet-drop|g' -e "s|@DROP_CONFIG@|$drop_config|g" \
   "$root/deploy/lighttpd-scrivlet.conf" | cmp - "$work/tree$snippet" || fail "the snippet differs"
+cmp "$root/deploy/drop.conf" "$work/tree$drop_config" || fail "the drop's settings differ from deploy/drop.conf"
 cmp "$root/deploy/cgi-runner" "$work/tree/usr/libexec/scrivlet/cgi-runner" || fail "the runner differs"
 cmp "$root/deploy/write-page" "$work/tree/usr/share/scrivlet/write-page" || fail "write-page differs"
 for program in "${programs[@]}"; do

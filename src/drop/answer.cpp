@@ -1,0 +1,165 @@
+#include "drop/answer.h"
+
+#include <cctype>
+#include <cstdio>
+#include <sstream>
+
+#include "drop/drop_texts.h"
+
+namespace {
+
+// Where the form page's style is served (deploy/www under /scrivlet/).
+const char kStyleSheet[] = "/scrivlet/scrivlet.css";
+
+const char* ReasonPhrase(int status) {
+    switch (status) {
+        case 200:
+            return "OK";
+        case 400:
+            return "Bad Request";
+        case 405:
+            return "Method Not Allowed";
+        case 413:
+            return "Content Too Large";
+        case 429:
+            return "Too Many Requests";
+        case 503:
+            return "Service Unavailable";
+        case 507:
+            return "Insufficient Storage";
+        default:
+            return "Internal Server Error";
+    }
+}
+
+std::string Lowered(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string Trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// Every byte outside printable ASCII is escaped, so the answer is valid
+// JSON whatever bytes a reason quotes from a request.
+std::string JsonString(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20 || byte >= 0x7f) {
+            char escaped[7];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string Html(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+std::string PageHead(const std::string& title) {
+    return std::string(
+               "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+               "<meta name=\"viewport\" content=\"width=device-width, "
+               "initial-scale=1\">\n<title>Scrivlet: ") +
+           title + "</title>\n<link rel=\"stylesheet\" href=\"" + kStyleSheet +
+           "\">\n</head>\n<body>\n<main>\n";
+}
+
+const char kPageEnd[] = "</main>\n</body>\n</html>\n";
+
+std::string SentPage(const Answer& answer) {
+    const std::string holder = answer.keyId.empty() ? "the recipient" : Html(answer.keyId);
+    return PageHead("Sent") + "<h1>Sent.</h1>\n<p class=\"intro\">Only the holder of " + holder +
+           "'s private key can read it. Your text was encrypted on this server and never stored.</p>\n"
+           "<section class=\"result\">\n<label for=\"message\">Your encrypted copy</label>\n"
+           "<p class=\"help\" id=\"message-help\">You may keep this copy: it is exactly what was delivered, "
+           "and only the recipient can open it.</p>\n"
+           "<textarea id=\"message\" rows=\"12\" readonly spellcheck=\"false\" "
+           "aria-describedby=\"message-help\">" +
+           Html(answer.message) + "</textarea>\n</section>\n" + kPageEnd;
+}
+
+std::string RefusalPage(const Answer& answer) {
+    return PageHead("Not sent") + "<h1>Not sent</h1>\n<div class=\"problem\">\n<p class=\"report\">" +
+           Html(answer.text) +
+           "</p>\n<p class=\"hint\">Nothing was delivered. Go back to the form to try again.</p>\n</div>\n"
+           "<p><small>HTTP status " +
+           std::to_string(answer.status) + "</small></p>\n" + kPageEnd;
+}
+
+}  // namespace
+
+Answer Refusal(int status, const std::string& text) {
+    Answer answer;
+    answer.status = status;
+    answer.text = text;
+    return answer;
+}
+
+Answer Sent(const std::string& message, const std::string& keyId) {
+    Answer answer;
+    answer.text = kSent;
+    answer.message = message;
+    answer.keyId = keyId;
+    return answer;
+}
+
+bool WantsJson(const char* accept) {
+    if (accept == nullptr) return false;
+    std::istringstream types(accept);
+    std::string type;
+    while (std::getline(types, type, ',')) {
+        if (Lowered(Trimmed(type.substr(0, type.find(';')))) == "application/json") return true;
+    }
+    return false;
+}
+
+void WriteAnswer(std::ostream& output, const Answer& answer, bool json) {
+    const bool sent = answer.status == 200;
+    output << "Status: " << answer.status << ' ' << ReasonPhrase(answer.status) << "\r\n";
+    output << "Cache-Control: no-store\r\n";
+    if (answer.status == 405) output << "Allow: POST\r\n";
+    if (answer.retryAfter > 0) output << "Retry-After: " << answer.retryAfter << "\r\n";
+    if (json) {
+        output << "Content-Type: application/json\r\n\r\n";
+        output << "{\"sent\":" << (sent ? "true" : "false") << ",\"text\":" << JsonString(answer.text)
+               << "}\n";
+    } else {
+        output << "Content-Type: text/html; charset=utf-8\r\n\r\n";
+        output << (sent ? SentPage(answer) : RefusalPage(answer));
+    }
+    output.flush();
+}

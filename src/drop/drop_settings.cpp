@@ -1,0 +1,148 @@
+#include "drop/drop_settings.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace {
+
+const char kSpaces[] = " \t\r";
+
+std::string Trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(kSpaces);
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(kSpaces) - first + 1);
+}
+
+bool IsAbsolutePath(const std::string& path) {
+    return !path.empty() && path[0] == '/' && path.find('\0') == std::string::npos;
+}
+
+bool IsLetterOrDigit(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+bool IsLocalPart(const std::string& part) {
+    return !part.empty() && std::all_of(part.begin(), part.end(), [](char c) {
+        return IsLetterOrDigit(c) || std::strchr(".!#$%&'*+/=?^_`{|}~-", c) != nullptr;
+    });
+}
+
+bool IsDomain(const std::string& domain) {
+    return !domain.empty() && domain.front() != '.' && domain.back() != '.' &&
+           std::all_of(domain.begin(), domain.end(),
+                       [](char c) { return IsLetterOrDigit(c) || c == '.' || c == '-'; });
+}
+
+bool ParsePerHour(const std::string& value, long& perHour) {
+    if (value.empty() || value.size() > 6 ||
+        !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    perHour = std::stol(value);
+    return perHour >= 1 && perHour <= kLargestPerHour;
+}
+
+// Applies one "name = value"; returns the fault, or "" when it is taken.
+std::string Apply(const std::string& name, const std::string& value, DropSettings& settings) {
+    if (name == "key") {
+        if (!IsAbsolutePath(value)) return "key must be the absolute path of the key file";
+        settings.keyFile = value;
+    } else if (name == "deliver") {
+        const size_t space = value.find_first_of(" \t");
+        const std::string how = value.substr(0, space);
+        const std::string where = space == std::string::npos ? "" : Trimmed(value.substr(space));
+        if (how == "maildir" && IsAbsolutePath(where)) {
+            settings.delivery = DeliveryKind::kMaildir;
+            settings.maildir = where;
+        } else if (how == "mail" && IsPlainAddress(where)) {
+            settings.delivery = DeliveryKind::kMail;
+            settings.address = where;
+        } else {
+            return "deliver must be \"maildir /absolute/folder\" or \"mail local@domain\"";
+        }
+    } else if (name == "sender") {
+        if (!IsPlainAddress(value)) return "sender must be a plain address, local@domain";
+        settings.sender = value;
+    } else if (name == "per-hour") {
+        if (!ParsePerHour(value, settings.perHour))
+            return "per-hour must be a whole number from 1 to " + std::to_string(kLargestPerHour);
+    } else if (name == "state") {
+        if (!IsAbsolutePath(value)) return "state must be the absolute path of a folder";
+        settings.stateDir = value;
+    } else {
+        return "unknown name \"" + name + "\"";
+    }
+    return "";
+}
+
+std::string Missing(const std::map<std::string, size_t>& seen, const DropSettings& settings) {
+    for (const char* name : {"key", "deliver", "state"})
+        if (!seen.count(name)) return std::string("no \"") + name + "\" is set";
+    if (settings.delivery == DeliveryKind::kMail && !seen.count("sender"))
+        return "\"deliver = mail\" needs a \"sender\"";
+    return "";
+}
+
+}  // namespace
+
+bool IsPlainAddress(const std::string& address) {
+    const size_t at = address.find('@');
+    if (at == std::string::npos || address[0] == '-') return false;
+    return IsLocalPart(address.substr(0, at)) && IsDomain(address.substr(at + 1));
+}
+
+bool ParseDropSettings(const std::string& text, DropSettings& settings, std::string& reason) {
+    settings = DropSettings();
+    std::map<std::string, size_t> seen;
+    std::istringstream lines(text);
+    std::string line;
+    for (size_t number = 1; std::getline(lines, line); ++number) {
+        const std::string content = Trimmed(line);
+        if (content.empty() || content[0] == '#') continue;
+        const std::string at = "line " + std::to_string(number) + ": ";
+        const size_t equals = content.find('=');
+        if (equals == std::string::npos) {
+            reason = at + "expected \"name = value\"";
+            return false;
+        }
+        const std::string name = Trimmed(content.substr(0, equals));
+        const std::string value = Trimmed(content.substr(equals + 1));
+        const std::string fault = Apply(name, value, settings);
+        if (!fault.empty()) {
+            reason = at + fault;
+            return false;
+        }
+        if (!seen.emplace(name, number).second) {
+            reason = at + "\"" + name + "\" is set again (first at line " + std::to_string(seen[name]) + ")";
+            return false;
+        }
+    }
+    reason = Missing(seen, settings);
+    return reason.empty();
+}
+
+bool ReadDropSettings(const std::string& fileName, DropSettings& settings, std::string& reason) {
+    const std::string about = "settings file '" + fileName + "': ";
+    std::ifstream file(fileName, std::ios::in | std::ios::binary);
+    if (!file.is_open()) {
+        reason = about + std::strerror(errno);
+        return false;
+    }
+    std::string text(kLargestSettingsFile + 1, '\0');
+    file.read(&text[0], static_cast<std::streamsize>(text.size()));
+    if (file.bad()) {
+        reason = about + "cannot be read";
+        return false;
+    }
+    text.resize(static_cast<size_t>(file.gcount()));
+    if (text.size() > kLargestSettingsFile) {
+        reason = about + "larger than " + std::to_string(kLargestSettingsFile) + " bytes";
+        return false;
+    }
+    if (ParseDropSettings(text, settings, reason)) return true;
+    reason = about + reason;
+    return false;
+}

@@ -1,0 +1,37 @@
+// The drop's settings file: one "name = value" a line, "#" comments and
+// blank lines. Names: key, deliver ("maildir DIR" or "mail ADDRESS"),
+// sender, per-hour (default 60), state. Paths are absolute; addresses are
+// plain "local@domain" without spaces, quotes or angle brackets, so that
+// they are safe in a mail header and on a command line.
+#pragma once
+
+#include <string>
+
+enum class DeliveryKind { kMaildir, kMail };
+
+struct DropSettings {
+    std::string keyFile;
+    DeliveryKind delivery = DeliveryKind::kMaildir;
+    std::string maildir;  // for kMaildir
+    std::string address;  // for kMail
+    std::string sender;
+    long perHour = 60;
+    std::string stateDir;
+};
+
+// The largest settings file read, and the largest per-hour limit: the
+// counter keeps one line per delivery of the last hour.
+const size_t kLargestSettingsFile = 65536;
+const long kLargestPerHour = 100000;
+
+// Reads the settings from `text`. On a fault returns false with the reason
+// (naming the line) in `reason`.
+bool ParseDropSettings(const std::string& text, DropSettings& settings, std::string& reason);
+
+// Reads the named file and parses it; the reason names the file.
+bool ReadDropSettings(const std::string& fileName, DropSettings& settings, std::string& reason);
+
+// A plain mail address: local part and domain of letters, digits and
+// ".!#$%&'*+/=?^_`{|}~-", the domain without the specials; never starting
+// with "-".
+bool IsPlainAddress(const std::string& address);

@@ -1,0 +1,17 @@
+// Delivery into a maildir: the message is written under DIR/tmp, flushed to
+// disk, and linked into DIR/new under a name no other delivery has used
+// ("<seconds>.M<microseconds>P<pid>R<64 random bits in hex>.<host>"), mode
+// 0640. A failure leaves nothing in new and removes what it wrote in tmp.
+// Missing DIR, DIR/tmp, DIR/new and DIR/cur are made (mode 0750).
+#pragma once
+
+#include <string>
+
+#include "drop/answer.h"
+
+// Returns 200, or 507 (no room: a full disk or quota) or 500 with the
+// answer's text; the reason goes to standard error.
+Answer DeliverToMaildir(const std::string& dir, const std::string& message);
+
+// A fresh maildir file name.
+std::string UniqueMaildirName();

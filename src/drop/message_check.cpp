@@ -1,0 +1,63 @@
+#include "drop/message_check.h"
+
+#include "format/message_error.h"
+#include "format/message_format.h"
+#include "format/message_lines.h"
+#include "format/message_sections.h"
+
+namespace {
+
+std::string KeyIdPhrase(const std::string& keyId) {
+    return keyId.empty() ? "no key ID" : "key ID \"" + keyId + "\"";
+}
+
+std::string ByteCount(size_t size) {
+    return std::to_string(size) + (size == 1 ? " byte" : " bytes");
+}
+
+// The first line is the banner, and the last line is the closing "*" line
+// that ReadMessageSections found at `closingLine`.
+std::string CheckNothingAround(std::string copy, size_t closingLine) {
+    MessageLines lines(&copy[0], copy.size());
+    if (lines.Line() != kBannerLine)
+        return std::string("there is text before the message (its first line must read \"") + kBannerLine +
+               "\")";
+    while (!lines.AtEnd() && lines.Number() <= closingLine) lines.Advance();
+    if (!lines.AtEnd()) return "there is text after the message's closing \"*\" line";
+    return "";
+}
+
+std::string CheckSections(const MessageSections& sections, const DropKey& key) {
+    if (sections.keyId != key.id)
+        return "it was written for " + KeyIdPhrase(sections.keyId) + ", this drop's key has " +
+               KeyIdPhrase(key.id);
+    if (sections.keyBlock.size != key.modulusBytes)
+        return "its key block is " + ByteCount(sections.keyBlock.size) + ", this drop's key's modulus " +
+               ByteCount(key.modulusBytes);
+    if (sections.iv.size != kIvSize) return "its IV is " + ByteCount(sections.iv.size) + ", not 16";
+    if (sections.text.size < kMinimumTextSize)
+        return "its text block holds " + ByteCount(sections.text.size) + ", fewer than " +
+               std::to_string(kMinimumTextSize);
+    if (sections.date.size != 16 && sections.date.size != kLongestDateCipherSize)
+        return "its date block is " + ByteCount(sections.date.size) + ", not 16 or 32";
+    return "";
+}
+
+}  // namespace
+
+std::string CheckDropMessage(const std::string& message, const DropKey& key) {
+    std::string decoded = message;
+    MessageSections sections;
+    try {
+        sections = ReadMessageSections(&decoded[0], decoded.size());
+    } catch (const MessageError& e) {
+        return e.what();
+    }
+    // A date block of at most 32 bytes is one line, and the closing line
+    // follows it; a longer one is refused by CheckSections.
+    std::string fault = sections.date.size <= kLongestDateCipherSize
+                            ? CheckNothingAround(message, sections.date.firstLine + 1)
+                            : "";
+    if (fault.empty()) fault = CheckSections(sections, key);
+    return fault;
+}

@@ -1,0 +1,95 @@
+#include "drop/run_drop.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <iostream>
+#include <new>
+#include <stdexcept>
+
+#include "common/globals.h"
+#include "drop/drop_key.h"
+#include "drop/drop_settings.h"
+#include "drop/drop_texts.h"
+#include "drop/hourly_counter.h"
+#include "drop/mail_delivery.h"
+#include "drop/maildir_delivery.h"
+#include "drop/submission.h"
+
+namespace {
+
+const char kSettingsVariable[] = "SCRIVLET_DROP_CONFIG";
+
+Answer NotSetUp(const std::string& reason) {
+    std::cerr << gProgramName << ": " << reason << std::endl;
+    return Refusal(500, kNotSetUp);
+}
+
+bool LoadSetup(DropSettings& settings, DropKey& key, std::string& reason) {
+    const char* fileName = std::getenv(kSettingsVariable);
+    if (fileName == nullptr || *fileName == '\0') {
+        reason = std::string(kSettingsVariable) + " names no settings file";
+        return false;
+    }
+    return ReadDropSettings(fileName, settings, reason) && LoadDropKey(settings.keyFile, key, reason);
+}
+
+Answer Deliver(const DropSettings& settings, const std::string& message) {
+    if (settings.delivery == DeliveryKind::kMail)
+        return DeliverByMail(settings.sender, settings.address, message);
+    return DeliverToMaildir(settings.maildir, message);
+}
+
+// Holds a place under the per-hour limit while the message is delivered.
+Answer DeliverCounted(const DropSettings& settings, const DropKey& key, const std::string& message) {
+    HourlyCounter counter(settings.stateDir, settings.perHour);
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    long retryAfter = 0;
+    std::string reason;
+    switch (counter.Reserve(now, retryAfter, reason)) {
+        case HourlyCounter::Outcome::kFailed:
+            return NotSetUp("state folder: " + reason);
+        case HourlyCounter::Outcome::kFull: {
+            Answer full = Refusal(429, kHourFull);
+            full.retryAfter = retryAfter;
+            return full;
+        }
+        case HourlyCounter::Outcome::kReserved:
+            break;
+    }
+    const Answer delivered = Deliver(settings, message);
+    if (delivered.status == 200) return Sent(message, key.id);
+    if (!counter.Release(now, reason)) std::cerr << gProgramName << ": state folder: " << reason << std::endl;
+    return delivered;
+}
+
+Answer Handle() {
+    const char* method = std::getenv("REQUEST_METHOD");
+    if (method == nullptr || std::strcmp(method, "POST") != 0) return Refusal(405, kNotPost);
+    DropSettings settings;
+    DropKey key;
+    std::string reason;
+    if (!LoadSetup(settings, key, reason)) return NotSetUp(reason);
+    const Submission submission = ReadSubmission(std::getenv("CONTENT_LENGTH"), key);
+    if (!submission.accepted) return submission.refusal;
+    return DeliverCounted(settings, key, submission.message);
+}
+
+// Running out of memory is an answer like any other, never an abort.
+Answer HandleWithinMemory() {
+    try {
+        return Handle();
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    return Refusal(500, kNoMemory);
+}
+
+}  // namespace
+
+int RunDrop() {
+    const bool json = WantsJson(std::getenv("HTTP_ACCEPT"));
+    const Answer answer = HandleWithinMemory();
+    WriteAnswer(std::cout, answer, json);
+    return answer.status == 200 ? 0 : 1;
+}

@@ -1,0 +1,29 @@
+// A POSTed form turned into the message to deliver: the body is read from
+// standard input up to its cap, split into fields, and either its "message"
+// is checked (drop/message_check.h) or its "data" is encrypted for the
+// drop's key exactly as the CGI writer encrypts a form's "data".
+//
+// Caps: a form with "data" holds at most 1 MiB (1,048,576 bytes), as the
+// writer's form does; any form at most 2 MiB (2,097,152 bytes), room for the
+// URL-encoded message of a 1 MiB text (about 1.4 MiB of message, in which
+// "+", "/", "=" and each line feed take three bytes). A CONTENT_LENGTH over
+// 2 MiB is refused before any of the body is read.
+#pragma once
+
+#include <string>
+
+#include "drop/answer.h"
+#include "drop/drop_key.h"
+
+const long long kLargestDataForm = 1048576;
+const long long kLargestForm = 2097152;
+
+struct Submission {
+    bool accepted = false;
+    Answer refusal;       // when not accepted
+    std::string message;  // when accepted
+};
+
+// `contentLength` is CONTENT_LENGTH as the server set it (null when unset).
+// gKeyHex and gKeyId hold the drop's key (drop/drop_key.h).
+Submission ReadSubmission(const char* contentLength, const DropKey& key);

@@ -1,0 +1,197 @@
+#!/usr/bin/env bash
+# scrivlet-drop run as a web server runs a CGI program: its settings file,
+# each refusal with its status and exact text in both answer forms, the
+# checks of a posted message, and hostile bodies under a memory and time
+# limit. Deliveries go to a maildir.
+#   cgi_test.sh DROP SCRIVLET SCRIVLET_OPEN OPEN_MESSAGE KEYS_DIR SANITIZED
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+drop="$(realpath "$1")" scrivlet_open="$(realpath "$3")" open_message="$(realpath "$4")" sanitized="$6"
+# shellcheck source=drop_env.sh
+source "$here/drop_env.sh"
+drop_env_init "$2" "$5"
+trap 'rm -rf "$WORK"' EXIT
+maildir="$WORK/mail"
+settings="$WORK/drop.conf"
+write_settings "$settings" "# the test's drop" "key = $KEY_FILE" "deliver = maildir $maildir" \
+  "state = $WORK" "per-hour = 1000"
+
+# run NAME BODY_FILE [VAR=VALUE...]: the answer in WORK/NAME.out, standard
+# error in WORK/NAME.err. CONTENT_LENGTH is the body's size unless given.
+run() {
+  local name="$1" body="$2"
+  shift 2
+  local limits=()
+  # A request is bounded: 256 MiB of address space and 10 s of processor.
+  [[ $sanitized == ON ]] || limits=(prlimit --as=268435456 --cpu=10 --)
+  env -i REQUEST_METHOD=POST CONTENT_LENGTH="$(stat -c %s "$body")" SCRIVLET_DROP_CONFIG="$settings" \
+    HTTP_ACCEPT=application/json "$@" "${limits[@]}" "$drop" <"$body" >"$WORK/$name.out" 2>"$WORK/$name.err" || true
+}
+status_of() { head -n1 "$WORK/$1.out" | tr -d '\r'; }
+body_of() { sed '1,/^\r$/d' "$WORK/$1.out"; }
+delivered() { find "$maildir/new" -type f 2>/dev/null | wc -l; }
+
+# expect NAME STATUS_LINE JSON_TEXT [STDERR]: the answer, nothing delivered.
+expect_refusal() {
+  local name="$1" status="$2" text="$3" err="${4-}"
+  [[ "$(status_of "$name")" == "$status" ]] || fail "$name: status '$(status_of "$name")', not '$status'"
+  [[ "$(body_of "$name")" == "$(json_answer false "$text")" ]] || fail "$name: answer $(body_of "$name")"
+  grep -q '^Cache-Control: no-store' "$WORK/$name.out" || fail "$name: no Cache-Control: no-store"
+  [[ "$(cat "$WORK/$name.err")" == "$err" ]] || fail "$name: standard error '$(cat "$WORK/$name.err")', not '$err'"
+  [[ "$(delivered)" == 0 ]] || fail "$name: something was delivered"
+}
+
+form data=hello >"$WORK/data.form"
+message_for "Key:alice:$HEX1024" "a message for alice" >"$WORK/good.msg"
+
+echo "== the settings file"
+not_set_up="This drop is not set up."
+p="$drop: settings file '$WORK/bad.conf': "
+settings_cases=(
+  "missing|-|$drop: settings file '$WORK/bad.conf': No such file or directory"
+  "unknown|key = $KEY_FILE;colour = blue|${p}line 2: unknown name \"colour\""
+  "no_equals|key $KEY_FILE|${p}line 1: expected \"name = value\""
+  "twice|key = $KEY_FILE;key = $KEY_FILE|${p}line 2: \"key\" is set again (first at line 1)"
+  "relative|key = drop-key.txt|${p}line 1: key must be the absolute path of the key file"
+  "deliver|deliver = pigeon $WORK|${p}line 1: deliver must be \"maildir /absolute/folder\" or \"mail local@domain\""
+  "address|deliver = mail -oi@localhost|${p}line 1: deliver must be \"maildir /absolute/folder\" or \"mail local@domain\""
+  "sender|sender = Eve <eve@localhost>|${p}line 1: sender must be a plain address, local@domain"
+  "per_hour|per-hour = 0|${p}line 1: per-hour must be a whole number from 1 to 100000"
+  "no_state|key = $KEY_FILE;deliver = maildir $maildir|${p}no \"state\" is set"
+  "no_sender|key = $KEY_FILE;deliver = mail drop@localhost;state = $WORK|${p}\"deliver = mail\" needs a \"sender\""
+)
+for row in "${settings_cases[@]}"; do
+  IFS='|' read -r name lines err <<<"$row"
+  rm -f "$WORK/bad.conf"
+  if [[ $lines != - ]]; then IFS=';' read -r -a content <<<"$lines" && write_settings "$WORK/bad.conf" "${content[@]}"; fi
+  run "settings_$name" "$WORK/data.form" SCRIVLET_DROP_CONFIG="$WORK/bad.conf"
+  expect_refusal "settings_$name" "Status: 500 Internal Server Error" "$not_set_up" "$err"
+done
+run settings_unset "$WORK/data.form" SCRIVLET_DROP_CONFIG=
+expect_refusal settings_unset "Status: 500 Internal Server Error" "$not_set_up" \
+  "$drop: SCRIVLET_DROP_CONFIG names no settings file"
+head -c 70000 /dev/zero | tr '\0' '#' >"$WORK/bad.conf"
+run settings_large "$WORK/data.form" SCRIVLET_DROP_CONFIG="$WORK/bad.conf"
+expect_refusal settings_large "Status: 500 Internal Server Error" "$not_set_up" "${p}larger than 65536 bytes"
+
+# Keys the writer refuses: no key at all, and hex that holds no public key.
+for row in "no_key|Key:alice:zz|$drop: file '$WORK/bad-key.txt' does not seem to contain a public key" \
+  "not_der|Key:alice:0123456789abcdef|"; do
+  IFS='|' read -r name keytext err <<<"$row"
+  printf '%s\n' "$keytext" >"$WORK/bad-key.txt"
+  write_settings "$WORK/bad.conf" "key = $WORK/bad-key.txt" "deliver = maildir $maildir" "state = $WORK"
+  run "key_$name" "$WORK/data.form" SCRIVLET_DROP_CONFIG="$WORK/bad.conf"
+  [[ "$(status_of "key_$name")" == "Status: 500 Internal Server Error" ]] || fail "key_$name: $(status_of "key_$name")"
+  [[ "$(body_of "key_$name")" == "$(json_answer false "$not_set_up")" ]] || fail "key_$name: $(body_of "key_$name")"
+  [[ -z $err ]] || grep -qxF "$err" "$WORK/key_$name.err" || fail "key_$name: standard error $(cat "$WORK/key_$name.err")"
+  grep -qF "the writer cannot use its key" "$WORK/key_$name.err" || [[ $name == no_key ]] ||
+    fail "key_$name: standard error $(cat "$WORK/key_$name.err")"
+done
+
+echo "== requests"
+run get "$WORK/data.form" REQUEST_METHOD=GET
+expect_refusal get "Status: 405 Method Not Allowed" \
+  "This address takes only a form sent with POST. Nothing was delivered."
+grep -q '^Allow: POST' "$WORK/get.out" || fail "GET: no Allow: POST"
+
+form message=@"$WORK/good.msg" data=hello >"$WORK/both.form"
+form other=1 >"$WORK/neither.form"
+head -c $((1024 * 1024 + 1)) /dev/zero | tr '\0' 'a' | sed 's/^a\{5\}/data=/' >"$WORK/big-data.form"
+echo -n 'message=' >"$WORK/big.form" && head -c $((2 * 1024 * 1024 - 7)) /dev/zero | tr '\0' 'a' >>"$WORK/big.form"
+message_for "Key:alice:$HEX2048" "for another key" >"$WORK/wrong-key.msg"
+message_for "Key:bob:$HEX1024" "for bob" >"$WORK/other-id.msg"
+sed '5s/^\*..../*!!!!/' "$WORK/good.msg" >"$WORK/damaged.msg"
+{ echo "Dear drop,"; cat "$WORK/good.msg"; } >"$WORK/before.msg"
+{ cat "$WORK/good.msg"; echo "Thanks"; } >"$WORK/after.msg"
+# Hostile messages: a key block of 10^6 bytes, 100,000 lines, a megabyte of
+# garbage.
+python3 - "$WORK/good.msg" >"$WORK/huge-key.msg" <<'PY'
+import base64, sys
+lines = open(sys.argv[1]).read().split("\n")
+block = base64.b64encode(b"\x01" * 1000000).decode()
+chunks = [block[i:i + 72] for i in range(0, len(block), 72)]
+head, rest = lines[:4], lines[4:]
+iv_at = next(i for i, l in enumerate(rest) if i > 0 and l.startswith("*"))
+print("\n".join(head + ["*" + chunks[0]] + chunks[1:] + rest[iv_at:]), end="")
+PY
+seq 100000 | sed 's/^/*/' >"$WORK/many-lines.msg"
+head -c 700000 /dev/urandom >"$WORK/garbage.msg"
+for name in wrong-key other-id damaged before after huge-key many-lines garbage; do
+  form message=@"$WORK/$name.msg" >"$WORK/$name.form"
+done
+head -c 1500000 /dev/urandom | base64 -w0 | sed 's/^/message=/' | head -c 2097152 >"$WORK/garbage-2mib.form"
+
+not_for="not a message for this drop's key: "
+request_cases=(
+  "both|400 Bad Request|The form holds both \"message\" and \"data\": send one of them."
+  "neither|400 Bad Request|The form holds neither \"message\" nor \"data\"."
+  "big-data|413 Content Too Large|The form is too large: at most 1,048,576 bytes with a text, 2,097,152 bytes with an encrypted message."
+  "big|413 Content Too Large|The form is too large: at most 1,048,576 bytes with a text, 2,097,152 bytes with an encrypted message."
+  "wrong-key|400 Bad Request|${not_for}its key block is 256 bytes, this drop's key's modulus 128 bytes"
+  "other-id|400 Bad Request|${not_for}it was written for key ID \"bob\", this drop's key has key ID \"alice\""
+  "damaged|400 Bad Request|${not_for}the message is damaged at line 5: the key block is not valid base64"
+  "before|400 Bad Request|${not_for}there is text before the message (its first line must read \"Scrivlet Encoder/Decoder Version: 1.6\")"
+  "after|400 Bad Request|${not_for}there is text after the message's closing \"*\" line"
+  "huge-key|400 Bad Request|${not_for}its key block is 1000000 bytes, this drop's key's modulus 128 bytes"
+  "many-lines|400 Bad Request|${not_for}not a Scrivlet message: no line reads \"Scrivlet Encoder/Decoder Version: 1.6\""
+  "garbage|400 Bad Request|${not_for}not a Scrivlet message: no line reads \"Scrivlet Encoder/Decoder Version: 1.6\""
+  "garbage-2mib|400 Bad Request|${not_for}not a Scrivlet message: no line reads \"Scrivlet Encoder/Decoder Version: 1.6\""
+)
+for row in "${request_cases[@]}"; do
+  IFS='|' read -r name status text <<<"$row"
+  run "$name" "$WORK/$name.form"
+  expect_refusal "$name" "Status: $status" "$text"
+done
+# Announced but never sent: refused before any of the body is read.
+run announced_big /dev/null CONTENT_LENGTH=2097153
+expect_refusal announced_big "Status: 413 Content Too Large" \
+  "The form is too large: at most 1,048,576 bytes with a text, 2,097,152 bytes with an encrypted message."
+run short "$WORK/data.form" CONTENT_LENGTH=100
+expect_refusal short "Status: 400 Bad Request" "The form arrived incomplete."
+
+echo "== the HTML answers"
+run refused_html "$WORK/neither.form" HTTP_ACCEPT="text/html,application/xhtml+xml"
+grep -qF '<p class="report">The form holds neither &quot;message&quot; nor &quot;data&quot;.</p>' \
+  "$WORK/refused_html.out" || fail "refusal page: no report line"
+text="Meet me at the usual place."
+form "data=$text" >"$WORK/text.form"
+run sent_html "$WORK/text.form" HTTP_ACCEPT=
+[[ "$(status_of sent_html)" == "Status: 200 OK" ]] || fail "sent page: $(status_of sent_html)"
+for page in refused_html sent_html; do
+  out="$WORK/$page.out"
+  grep -q '^Content-Type: text/html; charset=utf-8' "$out" || fail "$page: not HTML"
+  grep -q '^Cache-Control: no-store' "$out" || fail "$page: no Cache-Control: no-store"
+  grep -qF '<html lang="en">' "$out" || fail "$page: no lang"
+  grep -qF '<link rel="stylesheet" href="/scrivlet/scrivlet.css">' "$out" || fail "$page: no style file"
+  grep -q '<title>Scrivlet: .*</title>' "$out" || fail "$page: no title"
+  grep -q '<h1>' "$out" || fail "$page: no heading"
+  ! grep -qiE '<script|<style| style=| on[a-z]+=' "$out" || fail "$page: inline script or style"
+done
+grep -qF '<h1>Sent.</h1>' "$WORK/sent_html.out" || fail "sent page: no 'Sent.'"
+grep -qF "Only the holder of alice's private key can read it." "$WORK/sent_html.out" || fail "sent page: no holder"
+grep -qF 'You may keep this copy' "$WORK/sent_html.out" || fail "sent page: nothing to keep"
+
+echo "== deliveries"
+file="$(find "$maildir/new" -type f)"
+[[ "$(stat -c %a "$file")" == 640 ]] || fail "delivered file mode $(stat -c %a "$file")"
+[[ -z "$(ls -A "$maildir/tmp")" ]] || fail "a file stayed in tmp"
+# The page shows the delivered message to keep.
+python3 - "$WORK/sent_html.out" "$file" <<'PY' || fail "the page's copy is not the delivered message"
+import html, re, sys
+page = open(sys.argv[1]).read()
+kept = html.unescape(re.search(r'<textarea id="message"[^>]*>(.*?)</textarea>', page, re.S).group(1))
+sys.exit(kept != open(sys.argv[2]).read())
+PY
+[[ "$("$scrivlet_open" -k"$PEM" "$file")" == "$(padded "$text")" ]] || fail "scrivlet-open: not the text"
+[[ "$("$open_message" "$PEM" <"$file")" == "$(padded "$text")" ]] || fail "open_message: not the text"
+rm -f "$file"
+
+form message=@"$WORK/good.msg" >"$WORK/message.form"
+run sent_json "$WORK/message.form"
+[[ "$(status_of sent_json)" == "Status: 200 OK" ]] || fail "message: $(status_of sent_json)"
+[[ "$(body_of sent_json)" == '{"sent":true,"text":"Sent."}' ]] || fail "message: $(body_of sent_json)"
+file="$(find "$maildir/new" -type f)"
+cmp -s "$file" "$WORK/good.msg" || fail "the delivered message is not the one posted"
+
+echo "$FAILURES failures"
+((FAILURES == 0))

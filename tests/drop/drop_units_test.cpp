@@ -1,0 +1,152 @@
+// The drop's parts with logic of their own: which requests get JSON, the
+// per-hour counter's window and Retry-After, the maildir name form and the
+// mail headers.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "drop/answer.h"
+#include "drop/drop_settings.h"
+#include "drop/hourly_counter.h"
+#include "drop/mail_delivery.h"
+#include "drop/maildir_delivery.h"
+
+namespace {
+
+TEST(DropAnswer, JsonOnlyWhenTheAcceptHeaderNamesIt) {
+    const struct {
+        const char* accept;
+        bool json;
+    } cases[] = {
+        {nullptr, false},
+        {"", false},
+        {"application/json", true},
+        {"Application/JSON", true},
+        {"text/html, application/json;q=0.9", true},
+        {" application/json ; charset=utf-8", true},
+        {"text/html,application/xhtml+xml,*/*;q=0.8", false},
+        {"application/jsonp", false},
+        {"*/*", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WantsJson(c.accept), c.json) << (c.accept ? c.accept : "(none)");
+}
+
+TEST(DropAnswer, JsonEscapesEveryByteOutsidePrintableAscii) {
+    std::ostringstream out;
+    WriteAnswer(out, Refusal(400, "a \"b\" \\ \n\x01\xc3\xa9"), true);
+    EXPECT_EQ(out.str(),
+              "Status: 400 Bad Request\r\nCache-Control: no-store\r\nContent-Type: application/json\r\n\r\n"
+              "{\"sent\":false,\"text\":\"a \\\"b\\\" \\\\ \\u000a\\u0001\\u00c3\\u00a9\"}\n");
+}
+
+TEST(DropAnswer, HtmlEscapesTheReason) {
+    std::ostringstream out;
+    WriteAnswer(out, Refusal(400, "<script>&'\""), false);
+    EXPECT_NE(out.str().find("<p class=\"report\">&lt;script&gt;&amp;&#39;&quot;</p>"), std::string::npos);
+}
+
+class DropCounter : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char folder[] = "/tmp/drop-counter-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        dir_ = folder;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::string dir_;
+};
+
+TEST_F(DropCounter, TakesPerHourInAnyHourAndSaysWhenTheNextFits) {
+    HourlyCounter counter(dir_, 3);
+    long retry = 0;
+    std::string reason;
+    EXPECT_EQ(counter.Reserve(1000, retry, reason), HourlyCounter::Outcome::kReserved);
+    EXPECT_EQ(counter.Reserve(1100, retry, reason), HourlyCounter::Outcome::kReserved);
+    EXPECT_EQ(counter.Reserve(1200, retry, reason), HourlyCounter::Outcome::kReserved);
+    EXPECT_EQ(counter.Reserve(1300, retry, reason), HourlyCounter::Outcome::kFull);
+    EXPECT_EQ(retry, 1000 + 3600 - 1300);
+    // The first delivery leaves the hour one second later than 4599.
+    EXPECT_EQ(counter.Reserve(4599, retry, reason), HourlyCounter::Outcome::kFull);
+    EXPECT_EQ(retry, 1);
+    EXPECT_EQ(counter.Reserve(4600, retry, reason), HourlyCounter::Outcome::kReserved);
+}
+
+TEST_F(DropCounter, AReleasedPlaceIsTakenAgain) {
+    HourlyCounter counter(dir_, 1);
+    long retry = 0;
+    std::string reason;
+    EXPECT_EQ(counter.Reserve(5000, retry, reason), HourlyCounter::Outcome::kReserved);
+    EXPECT_EQ(counter.Reserve(5001, retry, reason), HourlyCounter::Outcome::kFull);
+    EXPECT_TRUE(counter.Release(5000, reason));
+    EXPECT_EQ(counter.Reserve(5002, retry, reason), HourlyCounter::Outcome::kReserved);
+}
+
+TEST_F(DropCounter, LinesThatAreNotTimesAreDropped) {
+    std::ofstream(dir_ + "/deliveries") << "garbage\n-5\n99999999999999999999999\n\n7000\n";
+    HourlyCounter counter(dir_, 2);
+    long retry = 0;
+    std::string reason;
+    EXPECT_EQ(counter.Reserve(7001, retry, reason), HourlyCounter::Outcome::kReserved);
+    EXPECT_EQ(counter.Reserve(7002, retry, reason), HourlyCounter::Outcome::kFull);
+    std::ifstream file(dir_ + "/deliveries");
+    const std::string kept((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, "7000\n7001\n");
+}
+
+TEST_F(DropCounter, AStateFolderThatIsNotThereFails) {
+    HourlyCounter counter(dir_ + "/missing", 2);
+    long retry = 0;
+    std::string reason;
+    EXPECT_EQ(counter.Reserve(1, retry, reason), HourlyCounter::Outcome::kFailed);
+    EXPECT_EQ(reason, "cannot lock '" + dir_ + "/missing/deliveries.lock': No such file or directory");
+}
+
+TEST(DropMaildir, NamesFollowTheMaildirFormAndDiffer) {
+    const std::regex form(R"([0-9]+\.M[0-9]{6}P[0-9]+R[0-9a-f]{16}\.[^/:]+)");
+    const std::string first = UniqueMaildirName();
+    EXPECT_TRUE(std::regex_match(first, form)) << first;
+    EXPECT_NE(first, UniqueMaildirName());
+}
+
+TEST(DropMail, HeadersComeFromTheSettings) {
+    EXPECT_EQ(MailHeaders("drop@example.org", "tips@example.org", 1797400000, "1797400000.M1P2R3"),
+              "From: drop@example.org\nTo: tips@example.org\nDate: Wed, 16 Dec 2026 05:46:40 +0000\n"
+              "Message-ID: <1797400000.M1P2R3@example.org>\nSubject: Encrypted message\nMIME-Version: 1.0\n"
+              "Content-Type: text/plain; charset=us-ascii\nContent-Transfer-Encoding: 7bit\n\n");
+}
+
+TEST(DropSettingsFile, PlainAddressesOnly) {
+    for (const char* good : {"tips@example.org", "a.b+c@localhost", "x_y@mail-1.example.org"})
+        EXPECT_TRUE(IsPlainAddress(good)) << good;
+    for (const char* bad :
+         {"", "tips", "-f@example.org", "a b@example.org", "Eve <e@x.org>", "a@b@c", "a@.org", "a@org.",
+          "a@ex ample.org", "a@example.org\nBcc: x@y.org", "\"a\"@x.org"})
+        EXPECT_FALSE(IsPlainAddress(bad)) << bad;
+}
+
+TEST(DropSettingsFile, DefaultsAndValues) {
+    DropSettings settings;
+    std::string reason;
+    ASSERT_TRUE(
+        ParseDropSettings("  # comment\n\nkey=/k\r\ndeliver =  mail  tips@example.org \nsender = d@x.org\n"
+                          "state = /s\n",
+                          settings, reason))
+        << reason;
+    EXPECT_EQ(settings.keyFile, "/k");
+    EXPECT_EQ(settings.delivery, DeliveryKind::kMail);
+    EXPECT_EQ(settings.address, "tips@example.org");
+    EXPECT_EQ(settings.sender, "d@x.org");
+    EXPECT_EQ(settings.perHour, 60);
+    EXPECT_EQ(settings.stateDir, "/s");
+    EXPECT_FALSE(ParseDropSettings("per-hour = 100001\n", settings, reason));
+    EXPECT_EQ(reason, "line 1: per-hour must be a whole number from 1 to 100000");
+    EXPECT_FALSE(ParseDropSettings("per-hour = 12x\n", settings, reason));
+    EXPECT_EQ(reason, "line 1: per-hour must be a whole number from 1 to 100000");
+}
+
+}  // namespace

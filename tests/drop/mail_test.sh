@@ -1,0 +1,165 @@
+#!/usr/bin/env bash
+# The drop with "deliver = mail" behind the shipped lighttpd, delivering
+# through Debian's postfix: an instance of its own (its configuration, queue
+# and data folders bind-mounted over the system's in a mount namespace of
+# this test, no network listener, local delivery only, to a mailbox file),
+# started here and stopped at the end. scrivlet-open opens the mailbox file
+# as it is. Sendmail failing is postfix refusing the server's user
+# (authorized_submit_users): that answer is 503 and is not counted.
+#   mail_test.sh DROP SCRIVLET SCRIVLET_OPEN OPEN_MESSAGE KEYS_DIR
+set -euo pipefail
+if ((EUID != 0)); then
+  echo "skipped: postfix and the web server start as root"
+  exit 77
+fi
+if [[ -z ${DROP_TEST_NAMESPACE:-} ]]; then
+  exec env DROP_TEST_NAMESPACE=1 unshare -m --propagation private bash "$0" "$@"
+fi
+here="$(cd "$(dirname "$0")" && pwd)"
+scrivlet_open="$(realpath "$3")" open_message="$(realpath "$4")"
+# shellcheck source=drop_env.sh
+source "$here/drop_env.sh"
+# shellcheck source=../web/lighttpd.sh
+source "$here/../web/lighttpd.sh"
+drop_env_init "$2" "$5"
+postfix_started=
+stop_all() {
+  stop_lighttpd
+  if [[ -n $postfix_started ]]; then
+    postfix stop >/dev/null 2>&1 || true
+    for _ in $(seq 50); do postfix status >/dev/null 2>&1 || break; sleep 0.2; done
+  fi
+  rm -rf "$WORK"
+}
+trap stop_all EXIT
+trap 'exit 1' INT TERM
+
+pf="$WORK/postfix"
+mailbox="$WORK/mailbox/dropbox.mbox"
+mkdir -p "$pf/spool" "$pf/lib" "$WORK/mailbox" "$WORK/bin" "$WORK/server" "$WORK/state"
+cp -a /etc/postfix "$pf/etc"
+# Local delivery only: no service listens on the network, and mail for any
+# other domain fails at once.
+cat >"$pf/etc/master.cf" <<'CF'
+pickup    unix  n       -       n       60      1       pickup
+cleanup   unix  n       -       n       -       0       cleanup
+qmgr      unix  n       -       n       300     1       qmgr
+rewrite   unix  -       -       n       -       -       trivial-rewrite
+bounce    unix  -       -       n       -       0       bounce
+defer     unix  -       -       n       -       0       bounce
+trace     unix  -       -       n       -       0       bounce
+verify    unix  -       -       n       -       1       verify
+flush     unix  n       -       n       1000?   0       flush
+proxymap  unix  -       -       n       -       -       proxymap
+showq     unix  n       -       n       -       -       showq
+error     unix  -       -       n       -       -       error
+retry     unix  -       -       n       -       -       error
+discard   unix  -       -       n       -       -       discard
+local     unix  -       n       n       -       -       local
+anvil     unix  -       -       n       -       1       anvil
+scache    unix  -       -       n       -       1       scache
+postlog   unix-dgram n  -       n       -       1       postlogd
+CF
+cat >"$pf/etc/main.cf" <<'CF'
+compatibility_level = 3.6
+myhostname = drop-test.localdomain
+mydomain = localdomain
+mydestination = $myhostname, localhost
+inet_interfaces = loopback-only
+inet_protocols = ipv4
+default_transport = error:local delivery only
+relay_transport = error:local delivery only
+alias_maps = texthash:/etc/postfix/aliases
+alias_database =
+maillog_file = /var/lib/postfix/maillog
+CF
+echo "dropbox $mailbox" >"$pf/etc/aliases"
+# Mail to a file is written as the unprivileged user (the alias table is
+# root's).
+touch "$mailbox"
+chown nobody "$mailbox" "$WORK/mailbox"
+mount --bind "$pf/etc" /etc/postfix
+mount --bind "$pf/spool" /var/spool/postfix
+mount --bind "$pf/lib" /var/lib/postfix
+chown postfix "$pf/lib"
+postfix post-install create-missing >/dev/null
+postfix start >/dev/null 2>&1
+postfix_started=1
+postfix status >/dev/null 2>&1 || { echo "postfix did not start:" >&2; cat "$pf/lib/maillog" >&2; exit 1; }
+
+cp "$1" "$WORK/bin/scrivlet-drop"
+cp "$SCRIVLET" "$WORK/bin/scrivlet"
+chmod -R a+rX "$WORK/bin"
+chown www-data "$WORK/state"
+export SCRIVLET_DROP_CONFIG="$WORK/drop.conf"
+write_settings "$SCRIVLET_DROP_CONFIG" "key = $KEY_FILE" "deliver = mail dropbox@localhost" \
+  "sender = drop@drop-test.localdomain" "state = $WORK/state" "per-hour = 2"
+start_lighttpd "$WORK/bin/scrivlet" "$WORK/server"
+
+post() {
+  curl -sS -o "$WORK/$1.body" -D "$WORK/$1.head" -H 'Accept: application/json' \
+    -H 'Content-Type: application/x-www-form-urlencoded' --data-binary "@$2" "$BASE_URL/cgi-bin/scrivlet-drop"
+}
+status_of() { head -n1 "$WORK/$1.head" | cut -d' ' -f2; }
+mails_in_mailbox() { grep -c '^From drop@drop-test.localdomain ' "$mailbox" || true; }
+wait_for_mails() {
+  for _ in $(seq 150); do
+    [[ "$(mails_in_mailbox)" -ge $1 ]] && return 0
+    sleep 0.2
+  done
+  fail "the mailbox holds $(mails_in_mailbox) mails, not $1; postfix's log:"
+  cat "$pf/lib/maillog" >&2
+}
+
+text="The minutes of Tuesday's meeting are wrong."
+form "data=$text" >"$WORK/data.form"
+message_for "Key:alice:$HEX1024" "Written in the browser." >"$WORK/good.msg"
+form message=@"$WORK/good.msg" >"$WORK/message.form"
+
+echo "== sendmail failing: postfix refuses the server's user"
+echo "authorized_submit_users = !www-data, static:anyone" >>"$pf/etc/main.cf"
+post refused "$WORK/data.form"
+[[ "$(status_of refused)" == 503 ]] || fail "sendmail failing: status $(status_of refused)"
+[[ "$(cat "$WORK/refused.body")" == "$(json_answer false "The message could not be delivered; try again later.")" ]] ||
+  fail "sendmail failing: $(cat "$WORK/refused.body")"
+grep -qF "is not allowed to submit mail" "$CGI_STDERR_LOG" || fail "sendmail failing: no reason from sendmail in the log"
+grep -qF "/usr/sbin/sendmail: ended with status" "$CGI_STDERR_LOG" || fail "sendmail failing: no status in the log"
+sed -i '/^authorized_submit_users/d' "$pf/etc/main.cf"
+
+echo "== delivered to the local mailbox (per-hour = 2: the failure was not counted)"
+post data "$WORK/data.form"
+[[ "$(status_of data)" == 200 ]] || fail "data: status $(status_of data)"
+wait_for_mails 1
+post message "$WORK/message.form"
+[[ "$(status_of message)" == 200 ]] || fail "message: status $(status_of message)"
+wait_for_mails 2
+post third "$WORK/data.form"
+[[ "$(status_of third)" == 429 ]] || fail "third: status $(status_of third), not 429"
+
+# The mailbox file as it is: scrivlet-open finds the first message in it.
+[[ "$("$scrivlet_open" -k"$PEM" "$mailbox")" == "$(padded "$text")" ]] || fail "scrivlet-open of the mailbox"
+# Each mail: headers from the settings only, the message as the body.
+python3 - "$mailbox" "$WORK" <<'PY' || fail "the mails are not as sent"
+import mailbox, sys
+mails = list(mailbox.mbox(sys.argv[1]))
+assert len(mails) == 2, len(mails)
+for number, mail in enumerate(mails):
+    assert mail["From"] == "drop@drop-test.localdomain", mail["From"]
+    assert mail["To"] == "dropbox@localhost", mail["To"]
+    assert mail["Subject"] == "Encrypted message", mail["Subject"]
+    assert mail["Content-Type"] == "text/plain; charset=us-ascii", mail["Content-Type"]
+    assert mail["Return-Path"] == "<drop@drop-test.localdomain>", mail["Return-Path"]
+    assert mail["Message-ID"].endswith("@drop-test.localdomain>"), mail["Message-ID"]
+    assert mail["Date"].endswith(" +0000"), mail["Date"]
+    open(f"{sys.argv[2]}/mail-{number}.msg", "wb").write(mail.get_payload(decode=False).encode())
+PY
+[[ "$("$open_message" "$PEM" <"$WORK/mail-0.msg")" == "$(padded "$text")" ]] || fail "open_message: the first mail"
+cmp -s "$WORK/mail-1.msg" "$WORK/good.msg" || fail "the second mail's body is not the message posted"
+[[ "$("$scrivlet_open" -k"$PEM" "$WORK/mail-1.msg")" == "$(padded "Written in the browser.")" ]] ||
+  fail "scrivlet-open: the second mail"
+[[ "$("$open_message" "$PEM" <"$WORK/mail-1.msg")" == "$(padded "Written in the browser.")" ]] ||
+  fail "open_message: the second mail"
+! grep -qF "$text" "$CGI_STDERR_LOG" "$pf/lib/maillog" || fail "the text reached a log"
+
+echo "$FAILURES failures"
+((FAILURES == 0))
