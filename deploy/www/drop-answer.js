@@ -5,7 +5,7 @@
 
 import { textBody } from "./form-size.js";
 
-const NOTHING_SENT = "Nothing was sent; what you typed is still here.";
+const NOTHING_SENT = "Nothing was delivered; what you typed is still here.";
 
 // { sent: true } or { sent: false, report, hint }.
 export function readDropAnswer(status, text) {

@@ -219,7 +219,7 @@ describe("the program's answer", () => {
 });
 
 describe("the drop's answer and the body posted to it", () => {
-  const NOTHING_SENT = "Nothing was sent; what you typed is still here.";
+  const NOTHING_SENT = "Nothing was delivered; what you typed is still here.";
   const cases = [
     ["delivered", 200, '{"sent":true,"text":"Sent."}', { sent: true }],
     ["refused by the drop, with its reason", 429,
