@@ -132,6 +132,22 @@ EXPECTED
   [[ -z "$(ls -A "$maildir/new")" && -n "$(ls -A "$maildir/cur")" ]] || fail "drop: the message was not filed in cur/"
   stop_with drop TERM 143 "$port"
   passed=$((passed + 1))
+
+  # By mail: the drop's settings name the address and the sender (the drop's
+  # own tests deliver through a real postfix).
+  port="$(free_port)"
+  start_serve mail --port "$port" --logs "$work/mail" --key "$work/desk.key" --mail desk@example.org \
+    --sender drop@example.org
+  [[ "$(tail -n2 "$work/mail.out")" == "Messages go by mail to desk@example.org from drop@example.org; open one in the mailbox file it lands in with the private key:
+  scrivlet-open -k PRIVATE_KEY.pem MAILBOX_FILE" ]] || fail "mail: $(cat "$work/mail.out" "$work/mail.err")"
+  [[ "$(cat "$work/mail/drop.conf")" == "key = $work/mail/drop.key
+deliver = mail desk@example.org
+sender = drop@example.org
+state = $work/mail/drop-state" ]] || fail "mail: settings $(cat "$work/mail/drop.conf")"
+  curl -fsS "http://127.0.0.1:$port/" | grep -qF '<button type="submit" id="encrypt">Send</button>' ||
+    fail "mail: not the drop page"
+  stop_with mail TERM 143 "$port"
+  passed=$((passed + 1))
 fi
 
 # A drop's options go together, and want a recipient.
