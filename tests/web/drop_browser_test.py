@@ -3,7 +3,7 @@
 shipped configuration, scrivlet-drop delivering to a maildir.
 
     drop_browser_test.py BASE_URL MAILDIR KEY_ID KEYS_DIR OPEN_MESSAGE
-                         SCRIVLET_OPEN OUTPUT_DIR HOST CONTACT
+                         SCRIVLET_OPEN OUTPUT_DIR HOST CONTACT AXE_JS
 
 With scripts on, the page writes the message and posts only the field
 "message": the browser's own record of the request (DevTools' Network log)
@@ -50,7 +50,9 @@ class DropContext:
 
     def __init__(self, argv):
         (self.base_url, self.maildir, self.key_id, self.keys, self.open_message, self.scrivlet_open,
-         self.output, self.host, self.contact) = argv
+         self.output, self.host, self.contact, axe_js) = argv
+        with open(axe_js, encoding="utf-8") as axe:
+            self.axe_source = axe.read()
         self.outside_url = self.base_url.replace("127.0.0.1", OUTSIDE_NAME)
         os.makedirs(self.output, exist_ok=True)
         for name in os.listdir(self.output):
@@ -95,8 +97,8 @@ def drop_posts(driver):
     return posts
 
 
-def fill(page, url, size, shot):
-    page.open(url, size)
+def fill(page, url, size, shot, scheme="light"):
+    page.open(url, size, scheme)
     page.driver.get_log("performance")
     assert page.driver.title == "Write to the desk"
     assert page.text("encrypt") == "Send"
@@ -121,6 +123,7 @@ def check_sent(page, size, shot, kept):
     page.check_layout(size[0])
     page.screenshot("drop-" + shot + "-sent")
     assert not page.console_errors(), page.console_errors()
+    assert not page.axe_violations(), page.axe_violations()
 
 
 def check_arrived(context, text):
@@ -132,8 +135,8 @@ def check_arrived(context, text):
     return message
 
 
-def check_sent_here(page, size, shot):
-    fill(page, None, size, shot)
+def check_sent_here(page, size, shot, scheme="light"):
+    fill(page, None, size, shot, scheme)
     check_sent(page, size, shot, kept=True)
     assert page.text("how-encrypted") == ENCRYPTED_HERE
     shown = page.value("message")
@@ -159,7 +162,7 @@ def case_sent_from_browser_desktop(page):
 
 
 def case_sent_from_browser_phone(page):
-    check_sent_here(page, PHONE, "phone")
+    check_sent_here(page, PHONE, "phone-dark", "dark")
 
 
 def case_refused_by_the_drop(page):
@@ -178,6 +181,7 @@ def case_refused_by_the_drop(page):
     assert page.value("data").replace("\r\n", "\n") == DATA
     assert page.shown("if-not-sent")
     page.screenshot("drop-refused")
+    assert not page.axe_violations(), page.axe_violations()
     assert len(drop_posts(page.driver)) == 1
     assert not set(os.listdir(os.path.join(page.context.maildir, "new"))) - page.context.seen
 
@@ -221,7 +225,7 @@ CASES = [case_sent_from_browser_desktop, case_sent_from_browser_phone, case_refu
 
 
 def main():
-    context = DropContext(sys.argv[1:10])
+    context = DropContext(sys.argv[1:11])
     results = []
     with tempfile.TemporaryDirectory() as profile, tempfile.TemporaryDirectory() as downloads:
         driver = start_browser(profile, downloads, True, network_log=True)

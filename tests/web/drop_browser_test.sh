@@ -2,8 +2,10 @@
 # The drop page in a real browser, served end to end by scripts/serve
 # --maildir: the page deploy/write-page --drop writes, lighttpd with the
 # shipped configuration, scrivlet-drop (beside PROGRAM) delivering to a
-# maildir. The server runs as www-data, so the test runs as root.
-#   drop_browser_test.sh PROGRAM OPEN_MESSAGE SCRIVLET_OPEN KEYS_DIR OUTPUT_DIR HOST
+# maildir. The server runs as www-data, so the test runs as root. axe-core
+# checks the page's accessibility (installed into NODE_DIR as for
+# browser_test.sh).
+#   drop_browser_test.sh PROGRAM OPEN_MESSAGE SCRIVLET_OPEN KEYS_DIR OUTPUT_DIR NODE_DIR HOST
 set -euo pipefail
 if ((EUID != 0)); then
   echo "skipped: the server starts as root and runs as www-data"
@@ -14,10 +16,13 @@ open_message="$(realpath "$2")"
 scrivlet_open="$(realpath "$3")"
 keys="$(realpath "$4")"
 output="$5"
-host="$6"
+node_dir="$6"
+host="$7"
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 source "$here/lighttpd.sh"
+source "$here/axe.sh"
+axe="$(axe_script "$node_dir")"
 
 work="$(mktemp -d)"
 chmod 755 "$work"
@@ -51,4 +56,4 @@ grep -q '^Serving ' "$work/serve.out" || {
 }
 
 PYTHONPATH="$here" /usr/bin/python3 "$here/drop_browser_test.py" "http://127.0.0.1:$port" "$work/maildir" \
-  "$key_id" "$keys" "$open_message" "$scrivlet_open" "$output" "$host" "$contact"
+  "$key_id" "$keys" "$open_message" "$scrivlet_open" "$output" "$host" "$contact" "$axe"
