@@ -80,3 +80,8 @@ export function formBody(key, data) {
 export function formBodySize(key, data) {
   return "key=".length + encodedSize(key) + "&data=".length + encodedSize(data);
 }
+
+// The body a drop page's form sends with scripts off: the text alone.
+export function textBody(data) {
+  return new URLSearchParams([["data", withCrLf(data)]]).toString();
+}

@@ -4,10 +4,14 @@
 // the background; it shows the message (or what went wrong, next to the
 // field it concerns) in the page and says where the text was encrypted.
 // Without scripts the form posts as a plain HTML form.
+// A drop page (its form marked data-drop) sends the message it wrote to the
+// drop at the form's address, or the text when the browser cannot write the
+// message, and says it was sent.
 
 import { readKeyText, describeKey, SAFE_MODULUS_BITS } from "./key-text.js";
 import { measure, charactersOver, aboutCharacters, formBody, formBodySize } from "./form-size.js";
 import { readAnswer } from "./answer.js";
+import { postToDrop } from "./drop-answer.js";
 import { KeyRefusal, writeMessage } from "./message-writer.js";
 import {
   ENCRYPTED_HERE, ENCRYPTED_BY_SERVER, WILL_ENCRYPT_HERE, WILL_SEND_FOR_KEY,
@@ -27,6 +31,7 @@ const keyIsFixed = keyField.type === "hidden";
 const MESSAGE_FILE_NAME = "scrivlet-message.txt";
 const host = distributionHost(document);
 const writesLocally = pageCanWrite(host);
+const dropUrl = form.hasAttribute("data-drop") ? form.getAttribute("action") : null;
 
 let message = "";
 // A refused private key is gone from the field; its warning stays until
@@ -175,14 +180,25 @@ function showMessage(text, where) {
   say("Encrypted. Copy or download the message above; your text has been cleared from the page.");
 }
 
-function showFailure(answer) {
+// The drop has the message: the copy to keep when the browser wrote it,
+// and otherwise only the word that it was sent.
+function showSent(written, where) {
+  showMessage(written ?? "", where);
+  const kept = written !== null;
+  for (const part of [result.querySelector('label[for="message"]'), messageBox, byId("copy"), byId("download"),
+    byId("next-step")]) part.hidden = !kept;
+  byId("sent").focus();
+  say(`Sent. Your text has been cleared from the page.${kept ? " Copy or download the encrypted copy if you want to keep it." : ""}`);
+}
+
+function showFailure(answer, outcome = "Not encrypted") {
   // On the preset page a report about the key stands above the button.
   const where = keyIsFixed && answer.field === "key" ? "form" : answer.field;
   showProblem(where, { message: answer.report, hint: answer.hint });
   // A report about the whole form takes the focus itself, so that the
   // keyboard is not left on the page body.
   const focused = { key: keyField, data: dataField }[where] || byId("form-problem");
-  say(`Not encrypted: ${answer.report}`);
+  say(`${outcome}: ${answer.report}`);
   focused.focus();
 }
 
@@ -218,12 +234,34 @@ async function encryptOnServer() {
   }
 }
 
+// Writes the message here when the browser can, and posts it (or else the
+// text) to the drop.
+async function sendToDrop() {
+  let written = null;
+  if (writesLocally) {
+    try {
+      written = await writeMessage(keyLine(), dataField.value, host);
+    } catch (error) {
+      if (error instanceof KeyRefusal) {
+        showFailure(readAnswer(200, `${error.message}\n`), "Not sent");
+        return;
+      }
+    }
+  }
+  say("Sending…");
+  const answer = written === null ? await postToDrop(dropUrl, "data", dataField.value)
+    : await postToDrop(dropUrl, "message", written);
+  if (answer.sent) showSent(written, written === null ? ENCRYPTED_BY_SERVER : ENCRYPTED_HERE);
+  else showFailure({ field: "form", report: answer.report, hint: answer.hint }, "Not sent");
+}
+
 async function send() {
   submitButton.disabled = true;
   form.setAttribute("aria-busy", "true");
   say("Encrypting…");
   try {
-    if (!(writesLocally && (await encryptHere()))) await encryptOnServer();
+    if (dropUrl !== null) await sendToDrop();
+    else if (!(writesLocally && (await encryptHere()))) await encryptOnServer();
   } finally {
     submitButton.disabled = false;
     form.removeAttribute("aria-busy");

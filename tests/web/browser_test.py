@@ -145,7 +145,7 @@ class Context:
         raise AssertionError("the access log never showed " + mark)
 
 
-def start_browser(profile, downloads, scripts):
+def start_browser(profile, downloads, scripts, network_log=False):
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
     for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
@@ -159,7 +159,8 @@ def start_browser(profile, downloads, scripts):
     if not scripts:
         prefs["profile.managed_default_content_settings.javascript"] = 2
     options.add_experimental_option("prefs", prefs)
-    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    # The network log (DevTools' Network events) shows what the page posts.
+    options.set_capability("goog:loggingPrefs", dict({"browser": "ALL"}, **({"performance": "ALL"} if network_log else {})))
     driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
     driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
     return driver

@@ -16,13 +16,8 @@ node_dir="$6"
 host="$7"
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
-readonly axe_version=4.14.1
-
-axe="$node_dir/node_modules/axe-core/axe.min.js"
-if ! grep -qF "axe v$axe_version" "$axe" 2>/dev/null; then
-  mkdir -p "$node_dir"
-  npm install --prefix "$node_dir" --no-audit --no-fund --no-save --loglevel=error "axe-core@$axe_version" >&2
-fi
+source "$here/axe.sh"
+axe="$(axe_script "$node_dir")"
 
 source "$here/lighttpd.sh"
 work="$(mktemp -d)"

@@ -1,5 +1,6 @@
 // The form page's own logic under node's test runner: reading a pasted key,
-// counting the form body as the server does, reading the program's answer.
+// counting the form body as the server does, reading the program's answer
+// and the drop's.
 // Keys come from the test key pairs; OpenSSL's command line writes the PEM
 // forms independently of the page.
 //   node --test tests/web/page_logic.test.mjs
@@ -12,6 +13,7 @@ import { readFileSync } from "node:fs";
 import { readKeyText, describeKey } from "../../deploy/www/key-text.js";
 import { encodedSize, measure, charactersOver, aboutCharacters, formBody, formBodySize } from "../../deploy/www/form-size.js";
 import { readAnswer } from "../../deploy/www/answer.js";
+import { readDropAnswer, dropBody } from "../../deploy/www/drop-answer.js";
 
 const keys = new URL("../testdata/keys/", import.meta.url);
 const hexOf = (name) => readFileSync(new URL(`${name}.hex`, keys), "utf8").trim();
@@ -213,5 +215,32 @@ describe("the program's answer", () => {
     const answer = readAnswer(500, "<html>");
     assert.equal(answer.field, "form");
     assert.equal(answer.report, "The server answered with an error (HTTP 500).");
+  });
+});
+
+describe("the drop's answer and the body posted to it", () => {
+  const NOTHING_SENT = "Nothing was delivered; what you typed is still here.";
+  const cases = [
+    ["delivered", 200, '{"sent":true,"text":"Sent."}', { sent: true }],
+    ["refused by the drop, with its reason", 429,
+      '{"sent":false,"text":"This drop has taken all the messages it takes in an hour; try again later."}',
+      { sent: false, report: "This drop has taken all the messages it takes in an hour; try again later.",
+        hint: NOTHING_SENT }],
+    ["the web server's own 413 page", 413, "<html>413</html>",
+      { sent: false, report: "The server refused the text: it is too large.",
+        hint: "Shorten the text, or send it in parts." }],
+    ["the web server's own 504 page", 504, "<html>504</html>",
+      { sent: false, report: "The server answered with an error (HTTP 504).", hint: `${NOTHING_SENT} Try again in a moment.` }],
+    ["JSON that is not the drop's", 200, '{"sent":"yes"}',
+      { sent: false, report: "The server answered with an error (HTTP 200).", hint: `${NOTHING_SENT} Try again in a moment.` }],
+  ];
+  for (const [name, status, text, expected] of cases) {
+    test(name, () => assert.deepEqual(readDropAnswer(status, text), expected));
+  }
+  test("a message travels as it is, one field", () => {
+    assert.equal(dropBody("message", "ID:a b\n+/=\n"), "message=ID%3Aa+b%0A%2B%2F%3D%0A");
+  });
+  test("a text travels as a form sends it: line breaks as CR LF", () => {
+    assert.equal(dropBody("data", "a&b\nc\r\nd"), "data=a%26b%0D%0Ac%0D%0Ad");
   });
 });

@@ -3,10 +3,14 @@
 # "Serving" only once the page answers, lighttpd stops with it however it is
 # stopped (kill or Ctrl-C), its logs stay, and a port in use is refused
 # before anything starts.
-#   serve_test.sh PROGRAM KEYS_DIR
+# With --maildir it serves a drop: the drop page, scrivlet-drop behind it
+# delivering to the maildir, and it says where messages arrive and how to
+# open them.
+#   serve_test.sh PROGRAM KEYS_DIR OPEN_MESSAGE
 set -euo pipefail
 program="$(realpath "$1")"
 keys="$(realpath "$2")"
+open_message="$(realpath "$3")"
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 source "$here/lighttpd.sh"
@@ -97,6 +101,67 @@ cmp "$work/int.page" <("$root/deploy/write-page" --program "$program" --contact 
   "$work/desk.key" "Write to the desk") || fail "int: not the page deploy/write-page writes"
 ! grep -qF 'id="recipient"' "$root/deploy/www/index.html" || fail "int: the preset page landed in deploy/www"
 stop_with int INT 130 "$port"
+passed=$((passed + 1))
+
+# A drop delivering to a maildir, end to end; it says where messages arrive
+# and how to open them. The server runs as www-data when started as root.
+if ((EUID == 0)); then
+  port="$(free_port)"
+  maildir="$work/drop mail"
+  start_serve drop --port "$port" --logs "$work/drop" --key "$work/desk.key" --title "Write to the desk" \
+    --maildir "$maildir"
+  cat >"$work/drop.expected" <<EXPECTED
+Serving http://127.0.0.1:$port/  (Ctrl-C stops)
+Logs (kept after the stop): $work/drop; the program's reports go to $work/drop/cgi-stderr.log
+Messages arrive in $maildir/new; open each with the private key, then file it in cur/:
+  for m in ${maildir// /\\ }/new/*; do scrivlet-open -k PRIVATE_KEY.pem "\$m" && mv "\$m" ${maildir// /\\ }/cur/; done
+EXPECTED
+  diff "$work/drop.expected" "$work/drop.out" >&2 || fail "drop: what scripts/serve printed"
+  curl -fsS "http://127.0.0.1:$port/" | cmp - <("$root/deploy/write-page" --program "$program" \
+    --drop /cgi-bin/scrivlet-drop "$work/desk.key" "Write to the desk") || fail "drop: not the drop page"
+  answer="$(curl -sS -H 'Accept: application/json' --data-binary 'data=to+the+desk' \
+    "http://127.0.0.1:$port/cgi-bin/scrivlet-drop")"
+  [[ "$answer" == '{"sent":true,"text":"Sent."}' ]] || fail "drop: the drop answered $answer"
+  delivered=("$maildir"/new/*)
+  ((${#delivered[@]} == 1)) || fail "drop: ${#delivered[@]} files in $maildir/new"
+  [[ "$("$open_message" "$keys/rsa2048.pem" <"${delivered[0]}")" == "to the desk      " ]] ||
+    fail "drop: the delivered message does not open to the text"
+  # The printed command opens it, as typed, with the key's place filled in.
+  command="$(tail -n1 "$work/drop.out" | sed "s|PRIVATE_KEY.pem|$keys/rsa2048.pem|; s|scrivlet-open|$(dirname "$program")/scrivlet-open|")"
+  [[ "$(bash -c "$command")" == "to the desk      " ]] || fail "drop: the printed command did not open it"
+  [[ -z "$(ls -A "$maildir/new")" && -n "$(ls -A "$maildir/cur")" ]] || fail "drop: the message was not filed in cur/"
+  stop_with drop TERM 143 "$port"
+  passed=$((passed + 1))
+
+  # By mail: the drop's settings name the address and the sender (the drop's
+  # own tests deliver through a real postfix).
+  port="$(free_port)"
+  start_serve mail --port "$port" --logs "$work/mail" --key "$work/desk.key" --mail desk@example.org \
+    --sender drop@example.org
+  [[ "$(tail -n2 "$work/mail.out")" == "Messages go by mail to desk@example.org from drop@example.org; open one in the mailbox file it lands in with the private key:
+  scrivlet-open -k PRIVATE_KEY.pem MAILBOX_FILE" ]] || fail "mail: $(cat "$work/mail.out" "$work/mail.err")"
+  [[ "$(cat "$work/mail/drop.conf")" == "key = $work/mail/drop.key
+deliver = mail desk@example.org
+sender = drop@example.org
+state = $work/mail/drop-state" ]] || fail "mail: settings $(cat "$work/mail/drop.conf")"
+  curl -fsS "http://127.0.0.1:$port/" | grep -qF '<button type="submit" id="encrypt">Send</button>' ||
+    fail "mail: not the drop page"
+  stop_with mail TERM 143 "$port"
+  passed=$((passed + 1))
+fi
+
+# A drop's options go together, and want a recipient.
+for wrong in "--maildir $work/m --mail desk@example.org --sender drop@example.org:--maildir and --mail are two ways to deliver: choose one" \
+  "--key $work/desk.key --mail desk@example.org:--mail and --sender go together" \
+  "--key $work/desk.key --sender drop@example.org:--mail and --sender go together" \
+  "--maildir $work/m:a drop delivers to one recipient: give their key with --key"; do
+  status=0
+  # shellcheck disable=SC2086 # the options are split at the spaces
+  "$root/scripts/serve" --program "$program" ${wrong%%:*} >/dev/null 2>"$work/wrong.err" || status=$?
+  [[ "$status" == 1 && "$(cat "$work/wrong.err")" == "serve: ${wrong#*:}" ]] ||
+    fail "${wrong%%:*}: status $status, $(cat "$work/wrong.err")"
+done
+[[ ! -e "$work/m" ]] || fail "wrong drop options: a maildir was made"
 passed=$((passed + 1))
 
 # A port in use is refused before "Serving", and nothing is started.

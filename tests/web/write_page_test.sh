@@ -94,7 +94,41 @@ grep -qxF '  <h2 id="recipient-summary">Encrypting for: a key without an ID · 1
 grep -qxF "$(grep 'id="next-step"' "$root/deploy/www/index.html")" "$work/weak.html" || fail "weak: no next step"
 passed=$((passed + 1))
 
-# Calls it refuses: a missing title, a contact for no recipient, a program
+# A drop's page: the form posts to the drop, the text alone (the key field
+# has no name), the button reads "Send", the result says the message was
+# sent and to whom, and the contact line stands under the button. Against
+# the same page without --drop, nothing else changes.
+write_page --drop '/drop?to=R&D' --contact 'Mail <tips@acme.example> & "us"' "$work/good.key" 'Write to "R&D"' \
+  >"$work/drop.html" 2>"$work/drop.err" || fail "drop: $(cat "$work/drop.err")"
+[[ ! -s "$work/drop.err" ]] || fail "drop: said $(cat "$work/drop.err")"
+write_page "$work/good.key" 'Write to "R&D"' >"$work/fixed.html"
+diff "$work/fixed.html" "$work/drop.html" >"$work/drop.diff" || true
+cat >"$work/drop.expected" <<EXPECTED
+< <form id="form" method="post" action="/cgi-bin/scrivlet" accept-charset="UTF-8" autocomplete="off" data-body-limit="1048576">
+> <form id="form" method="post" action="/drop?to=R&amp;D" data-drop="" accept-charset="UTF-8" autocomplete="off" data-body-limit="1048576">
+<   <input type="hidden" id="key" name="key" value="Key:R&amp;D &lt;lab&gt;:$(cat "$keys/rsa2048.hex")">
+>   <input type="hidden" id="key" value="Key:R&amp;D &lt;lab&gt;:$(cat "$keys/rsa2048.hex")">
+< <button type="submit" id="encrypt">Encrypt</button>
+> <button type="submit" id="encrypt">Send</button>
+> <p class="if-not-sent" id="if-not-sent">If sending fails: Mail &lt;tips@acme.example&gt; &amp; &quot;us&quot;</p>
+<   <label for="message">Encrypted message</label>
+>   <p class="sent" id="sent" tabindex="-1">Sent. Only the holder of R&amp;D &lt;lab&gt;'s private key can read it.</p>
+>   <label for="message">Your encrypted copy</label>
+<     <button type="button" id="another">Encrypt another text</button>
+>     <button type="button" id="another">Write another message</button>
+<   <p class="next" id="next-step">Now send the message to the recipient by any channel (mail, a chat, a file share): only their private key opens it.</p>
+>   <p class="next" id="next-step">Nothing more to do. Keep the encrypted copy only if you want a record of what you sent: it opens only with the recipient's private key.</p>
+EXPECTED
+diff "$work/drop.expected" <(grep '^[<>]' "$work/drop.diff") >&2 || fail "drop: the page differs otherwise"
+# A bare key has no ID to name; without --contact no contact line.
+write_page --drop /cgi-bin/scrivlet-drop "$keys/rsa2048.hex" "Title" >"$work/drop-bare.html"
+grep -qxF "  <p class=\"sent\" id=\"sent\" tabindex=\"-1\">Sent. Only the holder of the recipient's private key can read it.</p>" \
+  "$work/drop-bare.html" || fail "drop: a bare key is named"
+! grep -q 'if-not-sent' "$work/drop-bare.html" || fail "drop: a contact line without --contact"
+passed=$((passed + 1))
+
+# Calls it refuses: a missing title, a contact or a drop for no recipient, a
+# drop's URL with a space or none, a program
 # that is not there or writes no message.
 while IFS='|' read -r status message args; do
   actual=0
@@ -104,9 +138,13 @@ while IFS='|' read -r status message args; do
     fail "call ${args[*]}: status $actual, $(cat "$work/call.err")"
   [[ ! -s "$work/call.html" ]] || fail "call ${args[*]}: wrote a page"
 done <<EOF
-2|usage: deploy/write-page [--program FILE] [--contact TEXT] [KEYFILE "TITLE"] > index.html|--program "$program" "$keys/rsa2048.hex"
-2|usage: deploy/write-page [--program FILE] [--contact TEXT] [KEYFILE "TITLE"] > index.html|--colour
+2|usage: deploy/write-page [--program FILE] [--contact TEXT] [--drop URL] [KEYFILE "TITLE"] > index.html|--program "$program" "$keys/rsa2048.hex"
+2|usage: deploy/write-page [--program FILE] [--contact TEXT] [--drop URL] [KEYFILE "TITLE"] > index.html|--colour
+2|usage: deploy/write-page [--program FILE] [--contact TEXT] [--drop URL] [KEYFILE "TITLE"] > index.html|--program "$program" --drop
 1|write-page: --contact goes with a fixed recipient (KEYFILE "TITLE")|--program "$program" --contact "Mail us"
+1|write-page: --drop goes with a fixed recipient (KEYFILE "TITLE")|--program "$program" --drop /cgi-bin/scrivlet-drop
+1|write-page: --drop takes a URL without spaces: '/cgi-bin/a b'|--program "$program" --drop "/cgi-bin/a b" "$keys/rsa2048.hex" Title
+1|write-page: --drop takes a URL without spaces: ''|--program "$program" --drop "" "$keys/rsa2048.hex" Title
 1|write-page: cannot run the program '$work/none'|--program "$work/none"
 1|write-page: '/bin/true' wrote no "Available from" line|--program /bin/true
 EOF
