@@ -30,6 +30,20 @@ diff "$root/deploy/www/index.html" "$work/open.html" >"$work/open.diff" || true
 > <meta name=\"scrivlet-host\" content=\"$host\">" ]] || fail "open: $(cat "$work/open.diff")"
 passed=$((passed + 1))
 
+# Installed, write-page stands beside a page whose host is filled in already:
+# it writes the same pages from there.
+mkdir "$work/installed"
+cp -R "$root/deploy/www" "$work/installed/www"
+cp "$root/deploy/write-page" "$work/installed/"
+sed -i 's|<meta name="scrivlet-host" content="">|<meta name="scrivlet-host" content="installed.example">|' \
+  "$work/installed/www/index.html"
+"$work/installed/write-page" --program "$program" >"$work/installed.html" || fail "installed: status $?"
+cmp "$work/open.html" "$work/installed.html" || fail "installed: another page"
+"$work/installed/write-page" --program "$program" "$keys/rsa2048.hex" "Title" >"$work/installed-fixed.html"
+write_page "$keys/rsa2048.hex" "Title" >"$work/source-fixed.html"
+cmp "$work/source-fixed.html" "$work/installed-fixed.html" || fail "installed: another fixed page"
+passed=$((passed + 1))
+
 # A good key file with CR LF line ends and an ID that needs escaping.
 printf 'Key:R&D <lab>:%s\r\nsecond line\n' "$(cat "$keys/rsa2048.hex")" >"$work/good.key"
 write_page --contact 'Mail it to <tips@acme.example> & "us"' "$work/good.key" 'Write to "R&D"' \
