@@ -44,7 +44,10 @@ Integer Bound(std::uint64_t value) {
     return Integer(Integer::POSITIVE, value);
 }
 
+// Writing a number in decimal takes time that grows with the square of its
+// length: a MiB-long one would take half an hour. No cost is that large.
 std::string Decimal(const Integer& number) {
+    if (number.BitCount() > 128) return "2^128 or more";
     return IntToString(number, 10);
 }
 

@@ -147,12 +147,19 @@ const Refused kRefused[] = {
      "asks for 10000001 iterations of PBKDF2; at most 10000000 are allowed"},
     {"Pbkdf2Huge", Pbkdf2("0x0100000000000000000000"), "aes-256-cbc",
      "asks for 1208925819614629174706176 iterations of PBKDF2; at most 10000000 are allowed"},
+    // Writing out a number of 160,000 bits in decimal would take seconds, and
+    // one of a MiB half an hour.
+    {"Pbkdf2Gigantic", Pbkdf2("0x01" + std::string(40000, '0')), "aes-256-cbc",
+     "asks for 2^128 or more iterations of PBKDF2; at most 10000000 are allowed"},
     {"Pbkdf2Zero", Pbkdf2("0"), "aes-256-cbc", kDamaged},
     {"ScryptMemory", Scrypt("262144", "8", "1"), "aes-256-cbc",
      "asks for scrypt with N=262144, r=8, p=1, 257 MiB of memory; at most 256 MiB are allowed"},
     {"ScryptHugeCost", Scrypt("0x010000000000000000", "8", "1"), "aes-256-cbc",
      "asks for scrypt with N=18446744073709551616, r=8, p=1, 18014398509481985 MiB of memory; at most 256 "
      "MiB are "
+     "allowed"},
+    {"ScryptGiganticCost", Scrypt("0x01" + std::string(40000, '0'), "8", "1"), "aes-256-cbc",
+     "asks for scrypt with N=2^128 or more, r=8, p=1, 2^128 or more MiB of memory; at most 256 MiB are "
      "allowed"},
     {"ScryptParallelMemory", Scrypt("2", "1", "4194304"), "aes-256-cbc",
      "asks for scrypt with N=2, r=1, p=4194304, 513 MiB of memory; at most 256 MiB are allowed"},
