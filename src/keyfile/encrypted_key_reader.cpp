@@ -51,6 +51,15 @@ std::string Decimal(const Integer& number) {
     return IntToString(number, 10);
 }
 
+std::string Salt(BufferedTransformation& in) {
+    std::string salt = OctetString(in);
+    if (salt.size() > kLongestSalt) {
+        Refuse("has a salt of " + std::to_string(salt.size()) + " bytes; at most " +
+               std::to_string(kLongestSalt) + " are allowed");
+    }
+    return salt;
+}
+
 std::uint64_t Small(const Integer& number) {
     return static_cast<std::uint64_t>(number.ConvertToLong());
 }
@@ -79,7 +88,7 @@ KeyDerivation Pbkdf2Hash(BERSequenceDecoder& params) {
 void ReadPbkdf2(BERSequenceDecoder& kdf, EncryptedPrivateKey& key, size_t& keyLength) {
     BERSequenceDecoder params(kdf);
     if (params.PeekByte() != OCTET_STRING) RefuseUnsupported();
-    key.salt = OctetString(params);
+    key.salt = Salt(params);
     const Integer iterations = PositiveNumber(params);
     if (iterations > Bound(kMostPbkdf2Iterations)) {
         Refuse("asks for " + Decimal(iterations) + " iterations of PBKDF2; at most " +
@@ -111,7 +120,7 @@ void CheckScryptCost(const Integer& cost, const Integer& blockSize, const Intege
 
 void ReadScrypt(BERSequenceDecoder& kdf, EncryptedPrivateKey& key, size_t& keyLength) {
     BERSequenceDecoder params(kdf);
-    key.salt = OctetString(params);
+    key.salt = Salt(params);
     const Integer cost = PositiveNumber(params);
     const Integer blockSize = PositiveNumber(params);
     const Integer parallelism = PositiveNumber(params);

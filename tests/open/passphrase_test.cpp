@@ -120,10 +120,11 @@ std::string Pbkdf2(const std::string& iterations) {
            iterations + "\n";
 }
 
-std::string Scrypt(const std::string& n, const std::string& r, const std::string& p) {
+std::string Scrypt(const std::string& n, const std::string& r, const std::string& p,
+                   const std::string& saltHex = "0102030405060708") {
     return "[kdf]\noid=OID:1.3.6.1.4.1.11591.4.11\nparams=SEQUENCE:scrypt\n"
-           "[scrypt]\nsalt=FORMAT:HEX,OCTETSTRING:0102030405060708\nn=INTEGER:" +
-           n + "\nr=INTEGER:" + r + "\np=INTEGER:" + p + "\n";
+           "[scrypt]\nsalt=FORMAT:HEX,OCTETSTRING:" +
+           saltHex + "\nn=INTEGER:" + n + "\nr=INTEGER:" + r + "\np=INTEGER:" + p + "\n";
 }
 
 struct Refused {
@@ -161,6 +162,14 @@ const Refused kRefused[] = {
     {"ScryptGiganticCost", Scrypt("0x01" + std::string(40000, '0'), "8", "1"), "aes-256-cbc",
      "asks for scrypt with N=2^128 or more, r=8, p=1, 2^128 or more MiB of memory; at most 256 MiB are "
      "allowed"},
+    // The salt is hashed once for each 32 bytes of scrypt's 128*r*p: a long
+    // one under a large p would hold the CPU for hours.
+    {"ScryptLongSalt", Scrypt("2", "1", "1048576", std::string(130, 'a')), "aes-256-cbc",
+     "has a salt of 65 bytes; at most 64 are allowed"},
+    {"Pbkdf2LongSalt",
+     "[kdf]\noid=OID:PBKDF2\nparams=SEQUENCE:pbkdf2\n[pbkdf2]\nsalt=FORMAT:HEX,OCTETSTRING:" +
+         std::string(130, 'a') + "\niterations=INTEGER:2048\n",
+     "aes-256-cbc", "has a salt of 65 bytes; at most 64 are allowed"},
     {"ScryptParallelMemory", Scrypt("2", "1", "4194304"), "aes-256-cbc",
      "asks for scrypt with N=2, r=1, p=4194304, 513 MiB of memory; at most 256 MiB are allowed"},
     {"ScryptWork", Scrypt("1024", "8", "1024"), "aes-256-cbc",
