@@ -1,5 +1,7 @@
 #include "drop/message_check.h"
 
+#include <cstdio>
+
 #include "format/message_error.h"
 #include "format/message_format.h"
 #include "format/message_lines.h"
@@ -43,6 +45,26 @@ std::string CheckSections(const MessageSections& sections, const DropKey& key) {
     return "";
 }
 
+// The writer's message is printable ASCII in lines ended by line feeds, but
+// the layout leaves the host line's text free. Any other byte would reach
+// the recipient's mail (declared us-ascii, 7bit) or terminal as it came: a
+// bare CR is how SMTP smuggling hides commands in a body.
+std::string CheckBytes(const std::string& message) {
+    size_t line = 1;
+    for (const char c : message) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte == '\n') {
+            ++line;
+        } else if (byte < 0x20 || byte > 0x7e) {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "0x%02x", byte);
+            return "its line " + std::to_string(line) + " holds the byte " + hex +
+                   "; a message holds only printable ASCII and line feeds";
+        }
+    }
+    return "";
+}
+
 }  // namespace
 
 std::string CheckDropMessage(const std::string& message, const DropKey& key) {
@@ -59,5 +81,6 @@ std::string CheckDropMessage(const std::string& message, const DropKey& key) {
                             ? CheckNothingAround(message, sections.date.firstLine + 1)
                             : "";
     if (fault.empty()) fault = CheckSections(sections, key);
+    if (fault.empty()) fault = CheckBytes(message);
     return fault;
 }

@@ -116,7 +116,10 @@ print("\n".join(head + ["*" + chunks[0]] + chunks[1:] + rest[iv_at:]), end="")
 PY
 seq 100000 | sed 's/^/*/' >"$WORK/many-lines.msg"
 head -c 700000 /dev/urandom >"$WORK/garbage.msg"
-for name in wrong-key other-id damaged before after huge-key many-lines garbage; do
+# The host line's text is free in the layout: here a bare CR as SMTP
+# smuggling uses it, and a terminal escape.
+sed '2s/$/\r.\rMAIL FROM:<ceo@example.org>\x1b[2J/' "$WORK/good.msg" >"$WORK/control.msg"
+for name in wrong-key other-id damaged before after huge-key many-lines garbage control; do
   form message=@"$WORK/$name.msg" >"$WORK/$name.form"
 done
 head -c 1500000 /dev/urandom | base64 -w0 | sed 's/^/message=/' | head -c 2097152 >"$WORK/garbage-2mib.form"
@@ -135,6 +138,7 @@ request_cases=(
   "huge-key|400 Bad Request|${not_for}its key block is 1000000 bytes, this drop's key's modulus 128 bytes"
   "many-lines|400 Bad Request|${not_for}not a Scrivlet message: no line reads \"Scrivlet Encoder/Decoder Version: 1.6\""
   "garbage|400 Bad Request|${not_for}not a Scrivlet message: no line reads \"Scrivlet Encoder/Decoder Version: 1.6\""
+  "control|400 Bad Request|${not_for}its line 2 holds the byte 0x0d; a message holds only printable ASCII and line feeds"
   "garbage-2mib|400 Bad Request|${not_for}not a Scrivlet message: no line reads \"Scrivlet Encoder/Decoder Version: 1.6\""
 )
 for row in "${request_cases[@]}"; do
