@@ -29,8 +29,15 @@ std::string CheckNothingAround(std::string copy, size_t closingLine) {
     return "";
 }
 
+// The ID as a message's ID line reads: white space that ends a line is not
+// read (format/message_lines.h), so an ID that ends in a space reads without it.
+std::string IdAsRead(std::string id) {
+    while (!id.empty() && (id.back() == ' ' || id.back() == '\t' || id.back() == '\r')) id.pop_back();
+    return id;
+}
+
 std::string CheckSections(const MessageSections& sections, const DropKey& key) {
-    if (sections.keyId != key.id)
+    if (sections.keyId != IdAsRead(key.id))
         return "it was written for " + KeyIdPhrase(sections.keyId) + ", this drop's key has " +
                KeyIdPhrase(key.id);
     if (sections.keyBlock.size != key.modulusBytes)

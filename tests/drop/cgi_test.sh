@@ -152,6 +152,16 @@ expect_refusal announced_big "Status: 413 Content Too Large" \
   "The form is too large: at most 1,048,576 bytes with a text, 2,097,152 bytes with an encrypted message."
 run short "$WORK/data.form" CONTENT_LENGTH=100
 expect_refusal short "Status: 400 Bad Request" "The form arrived incomplete."
+# A key ID that ends in a space: white space that ends a line is not read,
+# so the ID line of a message written for it reads without the space.
+printf 'Key:alice :%s\n' "$HEX1024" >"$WORK/spaced-key.txt"
+write_settings "$WORK/spaced.conf" "key = $WORK/spaced-key.txt" "deliver = maildir $WORK/spaced-mail" \
+  "state = $WORK" "per-hour = 1000"
+message_for "Key:alice :$HEX1024" "for alice with a space" >"$WORK/spaced.msg"
+form message=@"$WORK/spaced.msg" >"$WORK/spaced.form"
+run spaced "$WORK/spaced.form" SCRIVLET_DROP_CONFIG="$WORK/spaced.conf"
+[[ "$(status_of spaced)" == "Status: 200 OK" ]] || fail "spaced ID: $(status_of spaced) $(body_of spaced)"
+cmp -s "$WORK/spaced-mail/new/"* "$WORK/spaced.msg" || fail "spaced ID: the message is not delivered as posted"
 
 echo "== the HTML answers"
 run refused_html "$WORK/neither.form" HTTP_ACCEPT="text/html,application/xhtml+xml"
