@@ -1,6 +1,7 @@
 #include "drop/message_check.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "format/message_error.h"
 #include "format/message_format.h"
@@ -55,11 +56,15 @@ std::string CheckSections(const MessageSections& sections, const DropKey& key) {
 // The writer's message is printable ASCII in lines ended by line feeds, but
 // the layout leaves the host line's text free. Any other byte would reach
 // the recipient's mail (declared us-ascii, 7bit) or terminal as it came: a
-// bare CR is how SMTP smuggling hides commands in a body.
-std::string CheckBytes(const std::string& message) {
+// bare CR is how SMTP smuggling hides commands in a body. The ID on the
+// third line is the drop's own key's, whatever bytes it holds.
+std::string CheckBytes(const std::string& message, size_t idLength) {
+    const size_t idStart = message.find('\n', message.find('\n') + 1) + 1 + std::strlen(kKeyIdLinePrefix);
     size_t line = 1;
-    for (const char c : message) {
-        const unsigned char byte = static_cast<unsigned char>(c);
+    for (size_t at = 0; at < message.size(); ++at) {
+        if (at == idStart) at += idLength;
+        if (at == message.size()) break;
+        const unsigned char byte = static_cast<unsigned char>(message[at]);
         if (byte == '\n') {
             ++line;
         } else if (byte < 0x20 || byte > 0x7e) {
@@ -88,6 +93,6 @@ std::string CheckDropMessage(const std::string& message, const DropKey& key) {
                             ? CheckNothingAround(message, sections.date.firstLine + 1)
                             : "";
     if (fault.empty()) fault = CheckSections(sections, key);
-    if (fault.empty()) fault = CheckBytes(message);
+    if (fault.empty()) fault = CheckBytes(message, sections.keyId.size());
     return fault;
 }

@@ -152,16 +152,20 @@ expect_refusal announced_big "Status: 413 Content Too Large" \
   "The form is too large: at most 1,048,576 bytes with a text, 2,097,152 bytes with an encrypted message."
 run short "$WORK/data.form" CONTENT_LENGTH=100
 expect_refusal short "Status: 400 Bad Request" "The form arrived incomplete."
-# A key ID that ends in a space: white space that ends a line is not read,
-# so the ID line of a message written for it reads without the space.
-printf 'Key:alice :%s\n' "$HEX1024" >"$WORK/spaced-key.txt"
-write_settings "$WORK/spaced.conf" "key = $WORK/spaced-key.txt" "deliver = maildir $WORK/spaced-mail" \
-  "state = $WORK" "per-hour = 1000"
-message_for "Key:alice :$HEX1024" "for alice with a space" >"$WORK/spaced.msg"
-form message=@"$WORK/spaced.msg" >"$WORK/spaced.form"
-run spaced "$WORK/spaced.form" SCRIVLET_DROP_CONFIG="$WORK/spaced.conf"
-[[ "$(status_of spaced)" == "Status: 200 OK" ]] || fail "spaced ID: $(status_of spaced) $(body_of spaced)"
-cmp -s "$WORK/spaced-mail/new/"* "$WORK/spaced.msg" || fail "spaced ID: the message is not delivered as posted"
+# Key IDs the ID line carries as they are: one that ends in a space (white
+# space that ends a line is not read, so the line reads without it), and
+# one beyond ASCII.
+for id in "alice " "José"; do
+  printf 'Key:%s:%s\n' "$id" "$HEX1024" >"$WORK/id-key.txt"
+  rm -rf "$WORK/id-mail"
+  write_settings "$WORK/id.conf" "key = $WORK/id-key.txt" "deliver = maildir $WORK/id-mail" \
+    "state = $WORK" "per-hour = 1000"
+  message_for "Key:$id:$HEX1024" "for $id" >"$WORK/id.msg"
+  form message=@"$WORK/id.msg" >"$WORK/id.form"
+  run id "$WORK/id.form" SCRIVLET_DROP_CONFIG="$WORK/id.conf"
+  [[ "$(status_of id)" == "Status: 200 OK" ]] || fail "ID '$id': $(status_of id) $(body_of id)"
+  cmp -s "$WORK/id-mail/new/"* "$WORK/id.msg" || fail "ID '$id': the message is not delivered as posted"
+done
 
 echo "== the HTML answers"
 run refused_html "$WORK/neither.form" HTTP_ACCEPT="text/html,application/xhtml+xml"
