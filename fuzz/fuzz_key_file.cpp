@@ -20,6 +20,7 @@ void CheckBounded(const EncryptedPrivateKey& key) {
     } else {
         FUZZ_CHECK(key.iterations >= 1 && key.iterations <= kMostPbkdf2Iterations);
     }
+    FUZZ_CHECK(key.salt.size() <= kLongestSalt);
     FUZZ_CHECK(key.keyLength == 16 || key.keyLength == 24 || key.keyLength == 32);
     FUZZ_CHECK(key.iv.size() == 16);
     FUZZ_CHECK(!key.ciphertext.empty() && key.ciphertext.size() % 16 == 0);

@@ -1,5 +1,8 @@
 #include "drop/message_check.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "format/message_error.h"
 #include "format/message_format.h"
 #include "format/message_lines.h"
@@ -27,8 +30,15 @@ std::string CheckNothingAround(std::string copy, size_t closingLine) {
     return "";
 }
 
+// The ID as a message's ID line reads: white space that ends a line is not
+// read (format/message_lines.h), so an ID that ends in a space reads without it.
+std::string IdAsRead(std::string id) {
+    while (!id.empty() && (id.back() == ' ' || id.back() == '\t' || id.back() == '\r')) id.pop_back();
+    return id;
+}
+
 std::string CheckSections(const MessageSections& sections, const DropKey& key) {
-    if (sections.keyId != key.id)
+    if (sections.keyId != IdAsRead(key.id))
         return "it was written for " + KeyIdPhrase(sections.keyId) + ", this drop's key has " +
                KeyIdPhrase(key.id);
     if (sections.keyBlock.size != key.modulusBytes)
@@ -40,6 +50,30 @@ std::string CheckSections(const MessageSections& sections, const DropKey& key) {
                std::to_string(kMinimumTextSize);
     if (sections.date.size != 16 && sections.date.size != kLongestDateCipherSize)
         return "its date block is " + ByteCount(sections.date.size) + ", not 16 or 32";
+    return "";
+}
+
+// The writer's message is printable ASCII in lines ended by line feeds, but
+// the layout leaves the host line's text free. Any other byte would reach
+// the recipient's mail (declared us-ascii, 7bit) or terminal as it came: a
+// bare CR is how SMTP smuggling hides commands in a body. The ID on the
+// third line is the drop's own key's, whatever bytes it holds.
+std::string CheckBytes(const std::string& message, size_t idLength) {
+    const size_t idStart = message.find('\n', message.find('\n') + 1) + 1 + std::strlen(kKeyIdLinePrefix);
+    size_t line = 1;
+    for (size_t at = 0; at < message.size(); ++at) {
+        if (at == idStart) at += idLength;
+        if (at == message.size()) break;
+        const unsigned char byte = static_cast<unsigned char>(message[at]);
+        if (byte == '\n') {
+            ++line;
+        } else if (byte < 0x20 || byte > 0x7e) {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "0x%02x", byte);
+            return "its line " + std::to_string(line) + " holds the byte " + hex +
+                   "; a message holds only printable ASCII and line feeds";
+        }
+    }
     return "";
 }
 
@@ -59,5 +93,6 @@ std::string CheckDropMessage(const std::string& message, const DropKey& key) {
                             ? CheckNothingAround(message, sections.date.firstLine + 1)
                             : "";
     if (fault.empty()) fault = CheckSections(sections, key);
+    if (fault.empty()) fault = CheckBytes(message, sections.keyId.size());
     return fault;
 }

@@ -1,7 +1,8 @@
 // What the drop can check of a message without the private key: the layout
 // as scrivlet-open reads it (format/message_sections.h), the ID line and the
 // key block's length against the drop's key, the lengths of the IV, text and
-// date blocks, and that the message is all there is.
+// date blocks, that the message is all there is, and that outside the ID it
+// holds only printable ASCII and line feeds.
 #pragma once
 
 #include <string>

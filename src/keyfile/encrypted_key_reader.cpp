@@ -44,8 +44,20 @@ Integer Bound(std::uint64_t value) {
     return Integer(Integer::POSITIVE, value);
 }
 
+// Writing a number in decimal takes time that grows with the square of its
+// length: a MiB-long one would take half an hour. No cost is that large.
 std::string Decimal(const Integer& number) {
+    if (number.BitCount() > 128) return "2^128 or more";
     return IntToString(number, 10);
+}
+
+std::string Salt(BufferedTransformation& in) {
+    std::string salt = OctetString(in);
+    if (salt.size() > kLongestSalt) {
+        Refuse("has a salt of " + std::to_string(salt.size()) + " bytes; at most " +
+               std::to_string(kLongestSalt) + " are allowed");
+    }
+    return salt;
 }
 
 std::uint64_t Small(const Integer& number) {
@@ -76,7 +88,7 @@ KeyDerivation Pbkdf2Hash(BERSequenceDecoder& params) {
 void ReadPbkdf2(BERSequenceDecoder& kdf, EncryptedPrivateKey& key, size_t& keyLength) {
     BERSequenceDecoder params(kdf);
     if (params.PeekByte() != OCTET_STRING) RefuseUnsupported();
-    key.salt = OctetString(params);
+    key.salt = Salt(params);
     const Integer iterations = PositiveNumber(params);
     if (iterations > Bound(kMostPbkdf2Iterations)) {
         Refuse("asks for " + Decimal(iterations) + " iterations of PBKDF2; at most " +
@@ -108,7 +120,7 @@ void CheckScryptCost(const Integer& cost, const Integer& blockSize, const Intege
 
 void ReadScrypt(BERSequenceDecoder& kdf, EncryptedPrivateKey& key, size_t& keyLength) {
     BERSequenceDecoder params(kdf);
-    key.salt = OctetString(params);
+    key.salt = Salt(params);
     const Integer cost = PositiveNumber(params);
     const Integer blockSize = PositiveNumber(params);
     const Integer parallelism = PositiveNumber(params);

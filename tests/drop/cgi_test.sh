@@ -116,7 +116,10 @@ print("\n".join(head + ["*" + chunks[0]] + chunks[1:] + rest[iv_at:]), end="")
 PY
 seq 100000 | sed 's/^/*/' >"$WORK/many-lines.msg"
 head -c 700000 /dev/urandom >"$WORK/garbage.msg"
-for name in wrong-key other-id damaged before after huge-key many-lines garbage; do
+# The host line's text is free in the layout: here a bare CR as SMTP
+# smuggling uses it, and a terminal escape.
+sed '2s/$/\r.\rMAIL FROM:<ceo@example.org>\x1b[2J/' "$WORK/good.msg" >"$WORK/control.msg"
+for name in wrong-key other-id damaged before after huge-key many-lines garbage control; do
   form message=@"$WORK/$name.msg" >"$WORK/$name.form"
 done
 head -c 1500000 /dev/urandom | base64 -w0 | sed 's/^/message=/' | head -c 2097152 >"$WORK/garbage-2mib.form"
@@ -135,6 +138,7 @@ request_cases=(
   "huge-key|400 Bad Request|${not_for}its key block is 1000000 bytes, this drop's key's modulus 128 bytes"
   "many-lines|400 Bad Request|${not_for}not a Scrivlet message: no line reads \"Scrivlet Encoder/Decoder Version: 1.6\""
   "garbage|400 Bad Request|${not_for}not a Scrivlet message: no line reads \"Scrivlet Encoder/Decoder Version: 1.6\""
+  "control|400 Bad Request|${not_for}its line 2 holds the byte 0x0d; a message holds only printable ASCII and line feeds"
   "garbage-2mib|400 Bad Request|${not_for}not a Scrivlet message: no line reads \"Scrivlet Encoder/Decoder Version: 1.6\""
 )
 for row in "${request_cases[@]}"; do
@@ -148,6 +152,20 @@ expect_refusal announced_big "Status: 413 Content Too Large" \
   "The form is too large: at most 1,048,576 bytes with a text, 2,097,152 bytes with an encrypted message."
 run short "$WORK/data.form" CONTENT_LENGTH=100
 expect_refusal short "Status: 400 Bad Request" "The form arrived incomplete."
+# Key IDs the ID line carries as they are: one that ends in a space (white
+# space that ends a line is not read, so the line reads without it), and
+# one beyond ASCII.
+for id in "alice " "José"; do
+  printf 'Key:%s:%s\n' "$id" "$HEX1024" >"$WORK/id-key.txt"
+  rm -rf "$WORK/id-mail"
+  write_settings "$WORK/id.conf" "key = $WORK/id-key.txt" "deliver = maildir $WORK/id-mail" \
+    "state = $WORK" "per-hour = 1000"
+  message_for "Key:$id:$HEX1024" "for $id" >"$WORK/id.msg"
+  form message=@"$WORK/id.msg" >"$WORK/id.form"
+  run id "$WORK/id.form" SCRIVLET_DROP_CONFIG="$WORK/id.conf"
+  [[ "$(status_of id)" == "Status: 200 OK" ]] || fail "ID '$id': $(status_of id) $(body_of id)"
+  cmp -s "$WORK/id-mail/new/"* "$WORK/id.msg" || fail "ID '$id': the message is not delivered as posted"
+done
 
 echo "== the HTML answers"
 run refused_html "$WORK/neither.form" HTTP_ACCEPT="text/html,application/xhtml+xml"

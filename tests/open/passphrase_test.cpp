@@ -120,10 +120,11 @@ std::string Pbkdf2(const std::string& iterations) {
            iterations + "\n";
 }
 
-std::string Scrypt(const std::string& n, const std::string& r, const std::string& p) {
+std::string Scrypt(const std::string& n, const std::string& r, const std::string& p,
+                   const std::string& saltHex = "0102030405060708") {
     return "[kdf]\noid=OID:1.3.6.1.4.1.11591.4.11\nparams=SEQUENCE:scrypt\n"
-           "[scrypt]\nsalt=FORMAT:HEX,OCTETSTRING:0102030405060708\nn=INTEGER:" +
-           n + "\nr=INTEGER:" + r + "\np=INTEGER:" + p + "\n";
+           "[scrypt]\nsalt=FORMAT:HEX,OCTETSTRING:" +
+           saltHex + "\nn=INTEGER:" + n + "\nr=INTEGER:" + r + "\np=INTEGER:" + p + "\n";
 }
 
 struct Refused {
@@ -147,6 +148,10 @@ const Refused kRefused[] = {
      "asks for 10000001 iterations of PBKDF2; at most 10000000 are allowed"},
     {"Pbkdf2Huge", Pbkdf2("0x0100000000000000000000"), "aes-256-cbc",
      "asks for 1208925819614629174706176 iterations of PBKDF2; at most 10000000 are allowed"},
+    // Writing out a number of 160,000 bits in decimal would take seconds, and
+    // one of a MiB half an hour.
+    {"Pbkdf2Gigantic", Pbkdf2("0x01" + std::string(40000, '0')), "aes-256-cbc",
+     "asks for 2^128 or more iterations of PBKDF2; at most 10000000 are allowed"},
     {"Pbkdf2Zero", Pbkdf2("0"), "aes-256-cbc", kDamaged},
     {"ScryptMemory", Scrypt("262144", "8", "1"), "aes-256-cbc",
      "asks for scrypt with N=262144, r=8, p=1, 257 MiB of memory; at most 256 MiB are allowed"},
@@ -154,6 +159,17 @@ const Refused kRefused[] = {
      "asks for scrypt with N=18446744073709551616, r=8, p=1, 18014398509481985 MiB of memory; at most 256 "
      "MiB are "
      "allowed"},
+    {"ScryptGiganticCost", Scrypt("0x01" + std::string(40000, '0'), "8", "1"), "aes-256-cbc",
+     "asks for scrypt with N=2^128 or more, r=8, p=1, 2^128 or more MiB of memory; at most 256 MiB are "
+     "allowed"},
+    // The salt is hashed once for each 32 bytes of scrypt's 128*r*p: a long
+    // one under a large p would hold the CPU for hours.
+    {"ScryptLongSalt", Scrypt("2", "1", "1048576", std::string(130, 'a')), "aes-256-cbc",
+     "has a salt of 65 bytes; at most 64 are allowed"},
+    {"Pbkdf2LongSalt",
+     "[kdf]\noid=OID:PBKDF2\nparams=SEQUENCE:pbkdf2\n[pbkdf2]\nsalt=FORMAT:HEX,OCTETSTRING:" +
+         std::string(130, 'a') + "\niterations=INTEGER:2048\n",
+     "aes-256-cbc", "has a salt of 65 bytes; at most 64 are allowed"},
     {"ScryptParallelMemory", Scrypt("2", "1", "4194304"), "aes-256-cbc",
      "asks for scrypt with N=2, r=1, p=4194304, 513 MiB of memory; at most 256 MiB are allowed"},
     {"ScryptWork", Scrypt("1024", "8", "1024"), "aes-256-cbc",
