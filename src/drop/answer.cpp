@@ -1,10 +1,10 @@
 #include "drop/answer.h"
 
 #include <cctype>
-#include <cstdio>
 #include <sstream>
 
 #include "drop/drop_texts.h"
+#include "format/printable_text.h"
 
 namespace {
 
@@ -43,22 +43,14 @@ std::string Trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-// Every byte outside printable ASCII is escaped, so the answer is valid
-// JSON whatever bytes a reason quotes from a request.
+// A reason may quote any bytes of a request: they are shown as the opener
+// shows them (control characters and bytes that are no UTF-8 as "\xHH"), so
+// the answer is valid JSON in UTF-8 and reads as the HTML answer does.
 std::string JsonString(const std::string& text) {
     std::string out = "\"";
-    for (const char c : text) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20 || byte >= 0x7f) {
-            char escaped[7];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            out += escaped;
-        } else {
-            out += c;
-        }
+    for (const char c : PrintableText(text)) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
     }
     return out + "\"";
 }
@@ -103,7 +95,10 @@ const char kPageEnd[] = "</main>\n</body>\n</html>\n";
 std::string SentPage(const Answer& answer) {
     const std::string holder = answer.keyId.empty() ? "the recipient" : Html(answer.keyId);
     return PageHead("Sent") + "<h1>Sent.</h1>\n<p class=\"intro\">Only the holder of " + holder +
-           "'s private key can read it. Your text was encrypted on this server and never stored.</p>\n"
+           "'s private key can read it. " +
+           (answer.encryptedHere ? "Your text was encrypted on this server and never stored."
+                                 : "It arrived encrypted: this server never saw your text.") +
+           "</p>\n"
            "<section class=\"result\">\n<label for=\"message\">Your encrypted copy</label>\n"
            "<p class=\"help\" id=\"message-help\">You may keep this copy: it is exactly what was delivered, "
            "and only the recipient can open it.</p>\n"
@@ -129,11 +124,12 @@ Answer Refusal(int status, const std::string& text) {
     return answer;
 }
 
-Answer Sent(const std::string& message, const std::string& keyId) {
+Answer Sent(const std::string& message, const std::string& keyId, bool encryptedHere) {
     Answer answer;
     answer.text = kSent;
     answer.message = message;
     answer.keyId = keyId;
+    answer.encryptedHere = encryptedHere;
     return answer;
 }
 

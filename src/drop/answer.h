@@ -16,12 +16,14 @@ struct Answer {
     // offers to keep, and the key ID it was written for.
     std::string message;
     std::string keyId;
+    // True when the drop encrypted a posted text; false for a posted message.
+    bool encryptedHere = false;
     // For 429: seconds until a delivery is taken again.
     long retryAfter = 0;
 };
 
 Answer Refusal(int status, const std::string& text);
-Answer Sent(const std::string& message, const std::string& keyId);
+Answer Sent(const std::string& message, const std::string& keyId, bool encryptedHere);
 
 // True when the Accept header's value names application/json.
 bool WantsJson(const char* accept);

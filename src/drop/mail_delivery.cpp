@@ -98,5 +98,5 @@ Answer DeliverByMail(const std::string& sender, const std::string& address, cons
     }
     if (!written) return Failed(std::string("stopped reading the mail: ") + std::strerror(writeError));
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return Failed(ExitReport(status));
-    return Sent(message, "");
+    return Sent(message, "", false);
 }

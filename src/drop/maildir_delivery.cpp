@@ -117,7 +117,7 @@ Answer DeliverToMaildir(const std::string& dir, const std::string& message) {
             unlink(delivered.c_str());
             return Failed("flush the folder", dir + "/new", synced);
         }
-        return Sent(message, "");
+        return Sent(message, "", false);
     }
     return Failed("find an unused name in", dir + "/new", EEXIST);
 }

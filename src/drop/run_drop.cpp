@@ -41,7 +41,7 @@ Answer Deliver(const DropSettings& settings, const std::string& message) {
 }
 
 // Holds a place under the per-hour limit while the message is delivered.
-Answer DeliverCounted(const DropSettings& settings, const DropKey& key, const std::string& message) {
+Answer DeliverCounted(const DropSettings& settings, const DropKey& key, const Submission& submission) {
     HourlyCounter counter(settings.stateDir, settings.perHour);
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
     long retryAfter = 0;
@@ -57,8 +57,8 @@ Answer DeliverCounted(const DropSettings& settings, const DropKey& key, const st
         case HourlyCounter::Outcome::kReserved:
             break;
     }
-    const Answer delivered = Deliver(settings, message);
-    if (delivered.status == 200) return Sent(message, key.id);
+    const Answer delivered = Deliver(settings, submission.message);
+    if (delivered.status == 200) return Sent(submission.message, key.id, submission.encryptedHere);
     if (!counter.Release(now, reason)) std::cerr << gProgramName << ": state folder: " << reason << std::endl;
     return delivered;
 }
@@ -72,7 +72,7 @@ Answer Handle() {
     if (!LoadSetup(settings, key, reason)) return NotSetUp(reason);
     const Submission submission = ReadSubmission(std::getenv("CONTENT_LENGTH"), key);
     if (!submission.accepted) return submission.refusal;
-    return DeliverCounted(settings, key, submission.message);
+    return DeliverCounted(settings, key, submission);
 }
 
 // Running out of memory is an answer like any other, never an abort.

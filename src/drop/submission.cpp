@@ -18,10 +18,11 @@ Submission Refused(int status, const std::string& text) {
     return submission;
 }
 
-Submission Accepted(std::string message) {
+Submission Accepted(std::string message, bool encryptedHere) {
     Submission submission;
     submission.accepted = true;
     submission.message = std::move(message);
+    submission.encryptedHere = encryptedHere;
     return submission;
 }
 
@@ -30,13 +31,13 @@ Submission Encrypted(const std::string& text) {
     std::istringstream input(text, std::ios::in | std::ios::binary);
     std::ostringstream output(std::ios::out | std::ios::binary);
     if (!EncryptMessage(input, output)) return Refused(500, kNotEncrypted);
-    return Accepted(output.str());
+    return Accepted(output.str(), true);
 }
 
 Submission Checked(const std::string& message, const DropKey& key) {
     const std::string fault = CheckDropMessage(message, key);
     if (!fault.empty()) return Refused(400, kNotForThisKey + fault);
-    return Accepted(message);
+    return Accepted(message, false);
 }
 
 }  // namespace

@@ -22,6 +22,8 @@ struct Submission {
     bool accepted = false;
     Answer refusal;       // when not accepted
     std::string message;  // when accepted
+    // True when the drop wrote the message from a posted text.
+    bool encryptedHere = false;
 };
 
 // `contentLength` is CONTENT_LENGTH as the server set it (null when unset).

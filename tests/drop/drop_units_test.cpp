@@ -36,12 +36,33 @@ TEST(DropAnswer, JsonOnlyWhenTheAcceptHeaderNamesIt) {
     for (const auto& c : cases) EXPECT_EQ(WantsJson(c.accept), c.json) << (c.accept ? c.accept : "(none)");
 }
 
-TEST(DropAnswer, JsonEscapesEveryByteOutsidePrintableAscii) {
+// A reason may quote a request's bytes: UTF-8 stays readable, control
+// characters and bytes that are no UTF-8 are shown as the opener shows them.
+TEST(DropAnswer, JsonShowsControlAndStrayBytesEscaped) {
     std::ostringstream out;
-    WriteAnswer(out, Refusal(400, "a \"b\" \\ \n\x01\xc3\xa9"), true);
+    WriteAnswer(out, Refusal(400, "a \"b\" \\ \n\x01\xc3\xa9\xff"), true);
     EXPECT_EQ(out.str(),
               "Status: 400 Bad Request\r\nCache-Control: no-store\r\nContent-Type: application/json\r\n\r\n"
-              "{\"sent\":false,\"text\":\"a \\\"b\\\" \\\\ \\u000a\\u0001\\u00c3\\u00a9\"}\n");
+              "{\"sent\":false,\"text\":\"a \\\"b\\\" \\\\ \\\\x0a\\\\x01\xc3\xa9\\\\xff\"}\n");
+}
+
+// The page after a plain form post says where the text was encrypted.
+TEST(DropAnswer, SentPageSaysWhereTheTextWasEncrypted) {
+    const struct {
+        bool encryptedHere;
+        const char* sentence;
+    } cases[] = {
+        {true, "Your text was encrypted on this server and never stored."},
+        {false, "It arrived encrypted: this server never saw your text."},
+    };
+    for (const auto& c : cases) {
+        std::ostringstream out;
+        WriteAnswer(out, Sent("MESSAGE", "alice", c.encryptedHere), false);
+        EXPECT_NE(
+            out.str().find("Only the holder of alice's private key can read it. " + std::string(c.sentence)),
+            std::string::npos)
+            << out.str();
+    }
 }
 
 TEST(DropAnswer, HtmlEscapesTheReason) {
