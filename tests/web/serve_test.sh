@@ -144,8 +144,8 @@ EXPECTED
 deliver = mail desk@example.org
 sender = drop@example.org
 state = $work/mail/drop-state" ]] || fail "mail: settings $(cat "$work/mail/drop.conf")"
-  curl -fsS "http://127.0.0.1:$port/" | grep -qF '<button type="submit" id="encrypt">Send</button>' ||
-    fail "mail: not the drop page"
+  curl -fsS "http://127.0.0.1:$port/" >"$work/mail.page" || fail "mail: no page"
+  grep -qF '<button type="submit" id="encrypt">Send</button>' "$work/mail.page" || fail "mail: not the drop page"
   stop_with mail TERM 143 "$port"
   passed=$((passed + 1))
 fi
