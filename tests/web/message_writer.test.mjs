@@ -17,7 +17,7 @@
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFile, execFileSync, spawnSync } from "node:child_process";
-import { createHash } from "node:crypto";
+import { createHash, webcrypto } from "node:crypto";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -26,6 +26,10 @@ import { promisify } from "node:util";
 import { KeyRefusal, canEncryptLocally, writeMessage } from "../../deploy/www/message-writer.js";
 import { md5, md5Hex } from "../../deploy/www/md5.js";
 import { readPostedKey } from "../../deploy/www/key-checks.js";
+
+// Node before 19 (Debian 12 ships 18) keeps Web Crypto out of the global
+// scope, where browsers and the module find it.
+globalThis.crypto ??= webcrypto;
 
 const { SCRIVLET, SCRIVLET_OPEN, SCRIVLET_DISTRIBUTION_HOST } = process.env;
 const keys = new URL("../testdata/keys/", import.meta.url);
