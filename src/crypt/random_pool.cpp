@@ -36,10 +36,6 @@ private:
     int fd_;
 };
 
-// The library's own device reader loops for ever when the device reports its
-// end, so the seed is read here, with the library's exception and wording
-// for a failed open or read. An end of the device is a failed read; it has no
-// error number of its own, so it is reported as an I/O error.
 // Whatever else lies at the device's path (a file, /dev/zero mounted over
 // it) would give keys that others can know, so it is refused; the check is
 // made on the descriptor that is read, so nothing can change between them.
@@ -54,6 +50,10 @@ void CheckIsRandomDevice(int fd) {
                                   " is not the system's random device (character device 1, 9)");
 }
 
+// The library's own device reader loops for ever when the device reports its
+// end, so the seed is read here, with the library's exception and wording
+// for a failed open or read. An end of the device is a failed read; it has no
+// error number of its own, so it is reported as an I/O error.
 void ReadSeed(CryptoPP::byte* seed, size_t size) {
     DeviceFile device(kRandomDevice);
     if (device.fd() < 0) throw CryptoPP::OS_RNG_Err(std::string("open ") + kRandomDevice);
