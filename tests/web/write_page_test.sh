@@ -58,7 +58,7 @@ for expected in \
   "<meta name=\"scrivlet-host\" content=\"$host\">" \
   '  <h2 id="recipient-summary">Encrypting for: R&amp;D &lt;lab&gt; · 2048-bit RSA key</h2>' \
   "    <dt>Key fingerprint (SHA-256): compare it with the recipient's published fingerprint</dt>" \
-  "    <dd id=\"recipient-fingerprint\">$fingerprint</dd>" \
+  "    <dd id=\"recipient-fingerprint\">${fingerprint//:/:<wbr>}</dd>" \
   '  <p class="next" id="next-step">Mail it to &lt;tips@acme.example&gt; &amp; &quot;us&quot;</p>' \
   '  <p class="help" id="data-help">Largest text: <span id="data-room">about 1,000,000 characters</span>. Accented and non-Latin letters, line breaks and signs take more room than plain letters and digits, so fewer of them fit.</p>' \
   "  <input type=\"hidden\" id=\"key\" name=\"key\" value=\"Key:R&amp;D &lt;lab&gt;:$(cat "$keys/rsa2048.hex")\">"; do
