@@ -16,7 +16,7 @@
 
 #include "common/globals.h"
 #include "crypt/base64_lines.h"
-#include "crypt/build_config.h"
+#include "common/build_config.h"
 #include "crypt/date_stamp.h"
 #include "crypt/huge_pages.h"
 #include "crypt/public_key.h"

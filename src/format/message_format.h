@@ -21,7 +21,9 @@
 
 #include <cstddef>
 
-const char kBannerLine[] = "Scrivlet Encoder/Decoder Version: 1.6";
+#include "common/build_config.h"
+
+const char kBannerLine[] = "Scrivlet Encoder/Decoder Version: " SCRIVLET_VERSION;
 const char kHostLinePrefix[] = "Available from ";
 const char kKeyIdLinePrefix[] = "ID:";
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "common/build_config.h"
 #include "common/globals.h"
 
 namespace {
@@ -20,7 +21,7 @@ char OptionLetter(const char* argument) {
               << std::endl
               << "\tThe input and output files are optional.  If not specified," << std::endl
               << "\tstandard input is read and output is written to standard output." << std::endl
-              << "Version: 1.6" << std::endl;
+              << "Version: " SCRIVLET_VERSION << std::endl;
     std::exit(1);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "common/build_config.h"
 #include "crypt/key_limits.h"
 #include "keygen/key_text.h"
 

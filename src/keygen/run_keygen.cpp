@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "common/build_config.h"
 #include "keyfile/encrypted_private_key.h"
 #include "keyfile/passphrase.h"
 #include "keyfile/rsa_key_file.h"

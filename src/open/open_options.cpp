@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "common/build_config.h"
 #include "common/globals.h"
 
 namespace {
@@ -46,7 +47,7 @@ void PrintUsage(std::ostream& out) {
         << std::endl
         << "\tThe message and output files are optional.  If not specified," << std::endl
         << "\tstandard input is read and output is written to standard output." << std::endl
-        << "Version: 1.6" << std::endl;
+        << "Version: " SCRIVLET_VERSION << std::endl;
 }
 
 // "--help" and "--version" answer on standard output and end the run.
@@ -56,7 +57,7 @@ void AnswerLongOption(const char* argument) {
         std::exit(0);
     }
     if (std::strcmp(argument, "--version") == 0) {
-        std::cout << "scrivlet-open 1.6" << std::endl;
+        std::cout << "scrivlet-open " SCRIVLET_VERSION << std::endl;
         std::exit(0);
     }
 }
