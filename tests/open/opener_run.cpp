@@ -20,11 +20,6 @@ std::string KeyPem(const std::string& name) {
     return kKeys + "/" + name + ".pem";
 }
 
-std::string Padded(std::string text) {
-    if (text.size() < 17) text.resize(17, ' ');
-    return text;
-}
-
 std::string WriteMessage(const std::string& keyName, const std::string& keyId, const std::string& text) {
     TempDir dir;
     const std::string hex = ReadFile(kKeys + "/" + keyName + ".hex");

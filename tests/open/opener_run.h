@@ -6,14 +6,12 @@
 #include <vector>
 
 #include "process.h"
+#include "round_trip_texts.h"
 
 const std::string kKeys = SCRIVLET_TESTDATA "/keys";
 
 // The test key's PEM file, e.g. KeyPem("rsa2048").
 std::string KeyPem(const std::string& name);
-
-// The text as the writer pads it: spaces up to 17 bytes.
-std::string Padded(std::string text);
 
 // A message written by scrivlet for the test key `keyName` with `keyId`.
 std::string WriteMessage(const std::string& keyName, const std::string& keyId, const std::string& text);

@@ -9,20 +9,9 @@
 
 #include "crypt/text_cipher.h"
 #include "opener_run.h"
+#include "round_trip_texts.h"
 
 namespace {
-
-std::string AllByteValues() {
-    std::string bytes;
-    for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
-    return bytes;
-}
-
-std::string Pattern(size_t size) {
-    std::string bytes(size, '\0');
-    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
-    return bytes;
-}
 
 std::string UtcText(std::time_t seconds) {
     char text[32];
@@ -39,7 +28,7 @@ TEST_P(RoundTrip, OpensEveryShortTextAsItWasPadded) {
                                  "0123456789abcdefg",
                                  "0123456789abcdefgh",
                                  "ends in a line feed and spaces \n  ",
-                                 AllByteValues()};
+                                 EveryByteValue()};
     for (const std::string& text : texts) {
         SCOPED_TRACE(std::to_string(text.size()) + " bytes");
         TempDir dir;

@@ -13,8 +13,8 @@
 
 #include "child.h"
 #include "crypt/text_cipher.h"
-#include "format/message_format.h"
 #include "process.h"
+#include "round_trip_texts.h"
 
 namespace {
 
@@ -34,19 +34,6 @@ void PrintTo(const Text& text, std::ostream* os) {
     *os << text.name;
 }
 
-std::string EveryByteValue() {
-    std::string bytes;
-    for (int value = 0; value < 256; ++value) bytes += static_cast<char>(value);
-    return bytes;
-}
-
-// Bytes that differ from piece to piece and from line to line.
-std::string Pattern(size_t size) {
-    std::string bytes(size, '\0');
-    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
-    return bytes;
-}
-
 const Text kTexts[] = {
     {"Empty", ""},
     {"OneByte", "x"},
@@ -60,12 +47,6 @@ const Text kTexts[] = {
     {"ThreePiecesAndATail", Pattern(3 * kPiece + 40)},
     {"SixMebibytes", Pattern((6 << 20) + 5)},
 };
-
-// The opened text is the text as fingerprinted, short ones padded.
-std::string Padded(std::string text) {
-    if (text.size() < kMinimumTextSize) text.resize(kMinimumTextSize, kTextPadding);
-    return text;
-}
 
 struct MadeKey {
     std::string privateKeyFile;
