@@ -7,8 +7,8 @@
 #   cgi_limits_test.sh
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-# shellcheck source=../web/lighttpd.sh
-source "$here/../web/lighttpd.sh"
+# shellcheck source=../support/lighttpd.sh
+source "$here/../support/lighttpd.sh"
 
 work="$(mktemp -d)"
 chmod 711 "$work"

@@ -14,8 +14,8 @@ fi
 here="$(cd "$(dirname "$0")" && pwd)"
 program="$(realpath "$1")"
 keys="$2"
-# shellcheck source=../web/lighttpd.sh
-source "$here/../web/lighttpd.sh"
+# shellcheck source=../support/lighttpd.sh
+source "$here/../support/lighttpd.sh"
 # shellcheck source=debian_lighttpd.sh
 source "$here/debian_lighttpd.sh"
 www="$web_tests_root/deploy/www"

@@ -6,8 +6,8 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 keys="$2"
-# shellcheck source=../web/lighttpd.sh
-source "$here/../web/lighttpd.sh"
+# shellcheck source=../support/lighttpd.sh
+source "$here/../support/lighttpd.sh"
 
 # The program with a file beside it that must never be served, and a page
 # folder with an error page for 404 only (other statuses fall back to the

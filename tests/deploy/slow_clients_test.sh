@@ -9,8 +9,8 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 keys="$2"
-# shellcheck source=../web/lighttpd.sh
-source "$here/../web/lighttpd.sh"
+# shellcheck source=../support/lighttpd.sh
+source "$here/../support/lighttpd.sh"
 serve_in_temp_dir "$1"
 
 failures=0

@@ -11,8 +11,8 @@ open_message="$2"
 keys="$3"
 here="$(cd "$(dirname "$0")" && pwd)"
 
-# shellcheck source=../web/lighttpd.sh
-source "$here/../web/lighttpd.sh"
+# shellcheck source=../support/lighttpd.sh
+source "$here/../support/lighttpd.sh"
 serve_in_temp_dir "$program"
 
 watcher=""

@@ -7,8 +7,8 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 drop="$(realpath "$1")" scrivlet_open="$(realpath "$3")" open_message="$(realpath "$4")" sanitized="$6"
-# shellcheck source=drop_env.sh
-source "$here/drop_env.sh"
+# shellcheck source=../support/drop_env.sh
+source "$here/../support/drop_env.sh"
 drop_env_init "$2" "$5"
 trap 'rm -rf "$WORK"' EXIT
 maildir="$WORK/mail"

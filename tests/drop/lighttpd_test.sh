@@ -7,29 +7,16 @@
 # real messages. Runs in a mount namespace of its own, for the small tmpfs.
 #   lighttpd_test.sh DROP SCRIVLET SCRIVLET_OPEN OPEN_MESSAGE KEYS_DIR
 set -euo pipefail
-if ((EUID != 0)); then
-  echo "skipped: the server starts as root and runs as www-data; the full filesystem is a tmpfs mount"
-  exit 77
-fi
-if [[ -z ${DROP_TEST_NAMESPACE:-} ]]; then
-  exec env DROP_TEST_NAMESPACE=1 unshare -m --propagation private bash "$0" "$@"
-fi
-here="$(cd "$(dirname "$0")" && pwd)"
+# shellcheck source=../support/drop_server.sh
+source "$(dirname "$0")/../support/drop_server.sh"
+in_own_mount_namespace \
+  "the server starts as root and runs as www-data; the full filesystem is a tmpfs mount" "$@"
 scrivlet_open="$(realpath "$3")" open_message="$(realpath "$4")"
-# shellcheck source=drop_env.sh
-source "$here/drop_env.sh"
-# shellcheck source=../web/lighttpd.sh
-source "$here/../web/lighttpd.sh"
-drop_env_init "$2" "$5"
+drop_server_init "$1" "$2" "$5"
 trap 'stop_lighttpd; umount "$WORK/full" 2>/dev/null || true; rm -rf "$WORK"' EXIT
 trap 'exit 1' INT TERM
 
-mkdir -p "$WORK/bin" "$WORK/server" "$WORK/state" "$WORK/forms"
-cp "$1" "$WORK/bin/scrivlet-drop"
-cp "$SCRIVLET" "$WORK/bin/scrivlet"
-chmod -R a+rX "$WORK/bin"
-chown www-data "$WORK/state"
-export SCRIVLET_DROP_CONFIG="$WORK/drop.conf"
+mkdir -p "$WORK/forms"
 maildir="$WORK/mail"
 
 # drop_settings DELIVER [MORE...]: the settings the server's drop reads.
@@ -42,17 +29,6 @@ fresh_maildir() {
   chown www-data "$maildir"
 }
 delivered() { find "$maildir/new" -type f 2>/dev/null | wc -l; }
-
-# post NAME FORM [CURL_ARGS...]: head and body in WORK/NAME.head, .body.
-post() {
-  local name="$1" body="$2"
-  shift 2
-  curl -sS -o "$WORK/$name.body" -D "$WORK/$name.head" -H 'Content-Type: application/x-www-form-urlencoded' \
-    --data-binary "@$body" "$@" "$BASE_URL/cgi-bin/scrivlet-drop"
-}
-status_of() { head -n1 "$WORK/$1.head" | cut -d' ' -f2; }
-header_of() { grep -i "^$2:" "$WORK/$1.head" | cut -d' ' -f2- | tr -d '\r' || true; }
-json=(-H 'Accept: application/json')
 
 drop_settings "maildir $maildir"
 fresh_maildir

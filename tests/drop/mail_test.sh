@@ -8,20 +8,11 @@
 # (authorized_submit_users): that answer is 503 and is not counted.
 #   mail_test.sh DROP SCRIVLET SCRIVLET_OPEN OPEN_MESSAGE KEYS_DIR
 set -euo pipefail
-if ((EUID != 0)); then
-  echo "skipped: postfix and the web server start as root"
-  exit 77
-fi
-if [[ -z ${DROP_TEST_NAMESPACE:-} ]]; then
-  exec env DROP_TEST_NAMESPACE=1 unshare -m --propagation private bash "$0" "$@"
-fi
-here="$(cd "$(dirname "$0")" && pwd)"
+# shellcheck source=../support/drop_server.sh
+source "$(dirname "$0")/../support/drop_server.sh"
+in_own_mount_namespace "postfix and the web server start as root" "$@"
 scrivlet_open="$(realpath "$3")" open_message="$(realpath "$4")"
-# shellcheck source=drop_env.sh
-source "$here/drop_env.sh"
-# shellcheck source=../web/lighttpd.sh
-source "$here/../web/lighttpd.sh"
-drop_env_init "$2" "$5"
+drop_server_init "$1" "$2" "$5"
 postfix_started=
 stop_all() {
   stop_lighttpd
@@ -36,7 +27,7 @@ trap 'exit 1' INT TERM
 
 pf="$WORK/postfix"
 mailbox="$WORK/mailbox/dropbox.mbox"
-mkdir -p "$pf/spool" "$pf/lib" "$WORK/mailbox" "$WORK/bin" "$WORK/server" "$WORK/state"
+mkdir -p "$pf/spool" "$pf/lib" "$WORK/mailbox"
 cp -a /etc/postfix "$pf/etc"
 # Local delivery only: no service listens on the network, and mail for any
 # other domain fails at once.
@@ -87,20 +78,10 @@ postfix start >/dev/null 2>&1
 postfix_started=1
 postfix status >/dev/null 2>&1 || { echo "postfix did not start:" >&2; cat "$pf/lib/maillog" >&2; exit 1; }
 
-cp "$1" "$WORK/bin/scrivlet-drop"
-cp "$SCRIVLET" "$WORK/bin/scrivlet"
-chmod -R a+rX "$WORK/bin"
-chown www-data "$WORK/state"
-export SCRIVLET_DROP_CONFIG="$WORK/drop.conf"
 write_settings "$SCRIVLET_DROP_CONFIG" "key = $KEY_FILE" "deliver = mail dropbox@localhost" \
   "sender = drop@drop-test.localdomain" "state = $WORK/state" "per-hour = 2"
 start_lighttpd "$WORK/bin/scrivlet" "$WORK/server"
 
-post() {
-  curl -sS -o "$WORK/$1.body" -D "$WORK/$1.head" -H 'Accept: application/json' \
-    -H 'Content-Type: application/x-www-form-urlencoded' --data-binary "@$2" "$BASE_URL/cgi-bin/scrivlet-drop"
-}
-status_of() { head -n1 "$WORK/$1.head" | cut -d' ' -f2; }
 mails_in_mailbox() { grep -c '^From drop@drop-test.localdomain ' "$mailbox" || true; }
 wait_for_mails() {
   for _ in $(seq 150); do
@@ -118,7 +99,7 @@ form message=@"$WORK/good.msg" >"$WORK/message.form"
 
 echo "== sendmail failing: postfix refuses the server's user"
 echo "authorized_submit_users = !www-data, static:anyone" >>"$pf/etc/main.cf"
-post refused "$WORK/data.form"
+post refused "$WORK/data.form" "${json[@]}"
 [[ "$(status_of refused)" == 503 ]] || fail "sendmail failing: status $(status_of refused)"
 [[ "$(cat "$WORK/refused.body")" == "$(json_answer false "The message could not be delivered; try again later.")" ]] ||
   fail "sendmail failing: $(cat "$WORK/refused.body")"
@@ -127,13 +108,13 @@ grep -qF "/usr/sbin/sendmail: ended with status" "$CGI_STDERR_LOG" || fail "send
 sed -i '/^authorized_submit_users/d' "$pf/etc/main.cf"
 
 echo "== delivered to the local mailbox (per-hour = 2: the failure was not counted)"
-post data "$WORK/data.form"
+post data "$WORK/data.form" "${json[@]}"
 [[ "$(status_of data)" == 200 ]] || fail "data: status $(status_of data)"
 wait_for_mails 1
-post message "$WORK/message.form"
+post message "$WORK/message.form" "${json[@]}"
 [[ "$(status_of message)" == 200 ]] || fail "message: status $(status_of message)"
 wait_for_mails 2
-post third "$WORK/data.form"
+post third "$WORK/data.form" "${json[@]}"
 [[ "$(status_of third)" == 429 ]] || fail "third: status $(status_of third), not 429"
 
 # The mailbox file as it is: scrivlet-open finds the first message in it.

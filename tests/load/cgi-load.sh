@@ -9,7 +9,7 @@ scrivlet=$1 open_message=$2 keys=$3
 requests=${4:-80} parallel=${5:-8}
 
 here="$(cd "$(dirname "$0")" && pwd)"
-source "$here/../web/lighttpd.sh"
+source "$here/../support/lighttpd.sh"
 serve_in_temp_dir "$scrivlet"
 mkdir -p "$work/requests" "$work/answers"
 

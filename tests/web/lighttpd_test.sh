@@ -7,7 +7,7 @@ program="$(realpath "$1")"
 open_message="$2"
 keys="$3"
 
-source "$(dirname "$0")/lighttpd.sh"
+source "$(dirname "$0")/../support/lighttpd.sh"
 serve_in_temp_dir "$program"
 
 passed=0

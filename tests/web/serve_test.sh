@@ -13,7 +13,7 @@ keys="$(realpath "$2")"
 open_message="$(realpath "$3")"
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
-source "$here/lighttpd.sh"
+source "$here/../support/lighttpd.sh"
 
 work="$(mktemp -d)"
 chmod 755 "$work"

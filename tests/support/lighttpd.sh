@@ -1,5 +1,5 @@
 # shellcheck shell=bash disable=SC2034
-# Sourced by the web, load and deployment tests: runs lighttpd with the
+# Sourced by the web, load, deployment and drop tests: runs lighttpd with the
 # configuration from deploy/ on a free port of 127.0.0.1. Started as root,
 # the server runs as www-data, as a deployment does.
 #
