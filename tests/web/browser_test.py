@@ -22,26 +22,19 @@ import os
 import re
 import subprocess
 import sys
-import tempfile
 import time
-import traceback
 import urllib.request
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
-from selenium.webdriver.support.ui import WebDriverWait
 
-DATA = "Dear Ana,\nPay 50% + tip & keep a=b.\n\tIndented line\nGrüße, Ærø, Ελλάδα, Привет 😀\n"
+from browser import (DATA, DESKTOP, ENCRYPTED_BY_SERVER, ENCRYPTED_HERE, PHONE, PLAIN_DATA, Page, Site,
+                     opened_bytes, report_cases, run_cases, sent_bytes)
+
 BODY_LIMIT = 1048576
-PHONE = (390, 844)
-DESKTOP = (1000, 900)
 OK_LINE = "__OK__"
 REFUSED_PRIVATE = "This is a private key. It was not sent, and the key box has been emptied."
-ENCRYPTED_HERE = "Encrypted in this browser. Your text did not leave this device."
-ENCRYPTED_BY_SERVER = "Encrypted by the server: your text was sent to it."
 WILL_ENCRYPT_HERE = "Encrypted in this browser: your text will not leave this device."
 WILL_SEND_FOR_KEY = ("Encrypted by the server: your text will be sent to it, "
                      "since this browser cannot use this key.")
@@ -49,19 +42,6 @@ WILL_SEND = ("Encrypted by the server: your text will be sent to it. "
              "Send it only over HTTPS (the address starts with https://).")
 ANY_CHANNEL = ("Now send the message to the recipient by any channel (mail, a chat, a file share): "
                "only their private key opens it.")
-# A name that is not loopback, mapped to 127.0.0.1 by the browser: a page
-# from there over plain HTTP is no secure context.
-OUTSIDE_NAME = "scrivlet.test"
-# The shortest text a message holds; shorter ones are padded with spaces.
-SMALLEST_TEXT = 17
-
-
-def sent_bytes(text):
-    return text.replace("\r\n", "\n").replace("\n", "\r\n").encode("utf-8")
-
-
-def opened_bytes(text):
-    return sent_bytes(text).ljust(SMALLEST_TEXT, b" ")
 
 
 def encoded_size(value):
@@ -81,18 +61,12 @@ def characters(text):
     return len(text.replace("\r\n", "\n"))
 
 
-class Context:
+class Context(Site):
     def __init__(self, argv):
-        (self.base_url, self.preset_url, self.keys, self.open_message, self.scrivlet_open, self.output,
-         self.state, self.preset_key_file, self.preset_title, self.preset_contact, self.axe_js,
+        (base_url, self.preset_url, keys, open_message, scrivlet_open, output,
+         self.state, self.preset_key_file, self.preset_title, self.preset_contact, axe_js,
          self.host) = argv
-        with open(self.axe_js, encoding="utf-8") as axe:
-            self.axe_source = axe.read()
-        self.outside_url = self.base_url.replace("127.0.0.1", OUTSIDE_NAME)
-        os.makedirs(self.output, exist_ok=True)
-        for name in os.listdir(self.output):
-            if name.startswith("FAILED-"):
-                os.remove(os.path.join(self.output, name))
+        super().__init__(base_url, keys, open_message, scrivlet_open, output, axe_js, "FAILED-")
         self.hex2048 = self.read_key("rsa2048.hex")
         self.key2048 = "Key:browser:" + self.hex2048
         self.pem2048 = self.private_pem("rsa2048")
@@ -103,29 +77,6 @@ class Context:
             self.preset_line = key_file.readline().rstrip("\n")
         self.access_log = os.path.join(self.state, "access.log")
         self.marks = 0
-
-    def read_key(self, name):
-        with open(os.path.join(self.keys, name), encoding="ascii") as key_file:
-            return key_file.read().strip()
-
-    def pem_path(self, name):
-        return os.path.join(self.keys, name + ".pem")
-
-    def private_pem(self, name):
-        with open(self.pem_path(name), encoding="ascii") as pem:
-            return pem.read()
-
-    def opened(self, message, pem="rsa2048", meta=False):
-        """The text (or with meta the ID, host and date lines) as the tests'
-        opener reads the message; scrivlet-open must read the same text."""
-        args = [self.open_message, self.pem_path(pem)] + (["--meta"] if meta else [])
-        result = subprocess.run(args, input=message.encode("ascii"), capture_output=True, check=False)
-        assert result.returncode == 0, result.stderr.decode()
-        if not meta:
-            own = subprocess.run([self.scrivlet_open, "-k" + self.pem_path(pem)], input=message.encode("ascii"),
-                                 capture_output=True, check=False)
-            assert own.returncode == 0 and own.stdout == result.stdout, (own.returncode, own.stderr.decode())
-        return result.stdout
 
     def program_requests_seen(self):
         """Requests to the program that the server has logged so far. The
@@ -145,80 +96,8 @@ class Context:
         raise AssertionError("the access log never showed " + mark)
 
 
-def start_browser(profile, downloads, scripts, network_log=False):
-    options = webdriver.ChromeOptions()
-    options.binary_location = "/usr/bin/chromium"
-    for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
-                 "--no-first-run", "--disable-background-networking",
-                 "--disable-component-update", "--disable-sync",
-                 "--disable-dev-shm-usage", "--window-size=%d,%d" % DESKTOP,
-                 "--host-resolver-rules=MAP %s 127.0.0.1" % OUTSIDE_NAME,
-                 "--user-data-dir=" + profile):
-        options.add_argument(flag)
-    prefs = {"download.default_directory": downloads, "download.prompt_for_download": False}
-    if not scripts:
-        prefs["profile.managed_default_content_settings.javascript"] = 2
-    options.add_experimental_option("prefs", prefs)
-    # The network log (DevTools' Network events) shows what the page posts.
-    options.set_capability("goog:loggingPrefs", dict({"browser": "ALL"}, **({"performance": "ALL"} if network_log else {})))
-    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
-    driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
-    return driver
-
-
-def set_size(driver, size):
-    width, height = size
-    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-        "width": width, "height": height, "deviceScaleFactor": 1, "mobile": size == PHONE})
-
-
-def set_scheme(driver, scheme):
-    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
-        "features": [{"name": "prefers-color-scheme", "value": scheme}]})
-
-
-class Page:
-    """The form page in one browser, with the checks the cases share."""
-
-    def __init__(self, context, driver, downloads):
-        self.context = context
-        self.driver = driver
-        self.downloads = downloads
-
-    def open(self, url=None, size=DESKTOP, scheme="light"):
-        set_size(self.driver, size)
-        set_scheme(self.driver, scheme)
-        self.driver.get((url or self.context.base_url) + "/")
-        self.driver.get_log("browser")  # drops what earlier pages logged
-
-    def element(self, element_id):
-        return self.driver.find_element(By.ID, element_id)
-
-    def shown(self, element_id):
-        found = self.driver.find_elements(By.ID, element_id)
-        return bool(found) and found[0].is_displayed()
-
-    def text(self, element_id):
-        return self.element(element_id).text
-
-    def value(self, element_id):
-        return self.element(element_id).get_attribute("value")
-
-    def paste(self, element_id, text):
-        """Puts the text in the way a paste does: one input event."""
-        self.driver.execute_script(
-            "arguments[0].value = arguments[1];"
-            "arguments[0].dispatchEvent(new InputEvent('input', {bubbles: true, inputType: 'insertFromPaste'}));",
-            self.element(element_id), text)
-
-    def screenshot(self, name):
-        self.driver.save_screenshot(os.path.join(self.context.output, name + ".png"))
-
-    def submit(self):
-        self.element("encrypt").click()
-
-    def wait_for(self, condition, seconds=20):
-        WebDriverWait(self.driver, seconds).until(lambda _: condition())
+class FormPage(Page):
+    """The form page, with the checks its cases share."""
 
     def encrypt(self, key, text):
         """Fills and sends the form with scripts on; returns the message."""
@@ -229,23 +108,6 @@ class Page:
         self.wait_for(lambda: self.shown("result") or self.problems())
         assert self.shown("result"), self.problems()
         return self.value("message")
-
-    def problems(self):
-        return {box: self.text(box) for box in ("key-problem", "data-problem", "form-problem") if self.shown(box)}
-
-    def expect_problem(self, field, report, hint=None):
-        self.wait_for(lambda: self.shown(field + "-problem"))
-        shown = self.element(field + "-problem")
-        assert shown.find_element(By.CLASS_NAME, "report").text == report, self.problems()
-        hint_text = shown.find_element(By.CLASS_NAME, "hint").text
-        assert hint_text if hint is None else hint_text == hint, hint_text
-        assert not self.shown("result")
-
-    def console_errors(self):
-        """Errors in the browser's console (a refused script or style among
-        them), but for the site's missing favicon."""
-        return [entry["message"] for entry in self.driver.get_log("browser")
-                if entry["level"] == "SEVERE" and "/favicon.ico" not in entry["message"]]
 
     def check_message(self, message, text, key_id="browser", pem="rsa2048", where=ENCRYPTED_HERE):
         """The message opens to exactly the bytes a browser posts for the
@@ -266,30 +128,6 @@ class Page:
         height = self.driver.execute_script("return window.innerHeight")
         assert notices["y"] + notices["height"] <= min(button["y"], height), (notices, button, height)
 
-    def axe_violations(self):
-        """What axe-core finds wrong in the page as it stands."""
-        self.driver.execute_script(self.context.axe_source)
-        return self.driver.execute_async_script(
-            "axe.run(document, {resultTypes: ['violations']}).then("
-            "(r) => arguments[0](r.violations.map((v) => v.id + ': ' + v.nodes.map((n) => n.target.join(' '))"
-            ".join(', '))), (e) => arguments[0](['axe failed: ' + e]))")
-
-    def check_layout(self, width):
-        """Nothing wider than the screen, every control big enough for a
-        finger, every control labelled."""
-        driver = self.driver
-        assert driver.execute_script("return window.innerWidth") == width
-        assert driver.execute_script("return document.documentElement.scrollWidth") <= width
-        for control in driver.find_elements(By.CSS_SELECTOR, "textarea, button"):
-            if not control.is_displayed():
-                continue
-            box = control.rect
-            assert box["height"] >= 44 and box["x"] >= 0 and box["x"] + box["width"] <= width, (
-                control.get_attribute("id"), box)
-            if control.tag_name == "textarea":
-                assert driver.execute_script("return arguments[0].labels.length", control) == 1
-            else:
-                assert control.text.strip()
 
 
 def check_good_message(page, size, shot):
@@ -751,11 +589,6 @@ def post_without_scripts(page, url, size, key, text, shot):
     return answer[: -len(OK_LINE) - 1]
 
 
-# Without scripts the driver types the text: no tabs and no characters
-# beyond the basic plane, which a key press cannot give.
-PLAIN_DATA = "Dear Ana,\nPay 50% + tip & keep a=b.\nGrüße, Ærø, Ελλάδα, Привет\n"
-
-
 def check_posted_message(page, message, text, key_id="browser"):
     """What the program answered a posted form opens to the text."""
     assert message.startswith("Scrivlet Encoder/Decoder Version: 1.6\nAvailable from %s\nID:%s\n"
@@ -808,21 +641,7 @@ def run(context, cases, scripts, results):
     cases = [case for case in cases if not chosen or case.__name__ in chosen.split(",")]
     if not cases:
         return
-    with tempfile.TemporaryDirectory() as profile, tempfile.TemporaryDirectory() as downloads:
-        driver = start_browser(profile, downloads, scripts)
-        try:
-            page = Page(context, driver, downloads)
-            for case in cases:
-                started = time.monotonic()
-                try:
-                    case(page)
-                    results.append((case.__name__, None))
-                    print("ok %s (%.1f s)" % (case.__name__, time.monotonic() - started))
-                except Exception:  # every case runs; each failure is reported
-                    page.screenshot("FAILED-" + case.__name__)
-                    results.append((case.__name__, traceback.format_exc()))
-        finally:
-            driver.quit()
+    run_cases(context, cases, FormPage, "FAILED-", results, scripts=scripts)
 
 
 def main():
@@ -830,11 +649,7 @@ def main():
     results = []
     run(context, SCRIPTED, True, results)
     run(context, UNSCRIPTED, False, results)
-    failed = [(name, error) for name, error in results if error]
-    for name, error in failed:
-        print("FAIL: %s\n%s" % (name, error))
-    print("%d passed, %d failed" % (len(results) - len(failed), len(failed)))
-    sys.exit(1 if failed else 0)
+    report_cases(results)
 
 
 if __name__ == "__main__":

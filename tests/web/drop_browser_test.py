@@ -20,17 +20,14 @@ failing case leaves FAILED-<case>.png there.
 import json
 import os
 import shutil
-import subprocess
 import sys
-import tempfile
 import time
-import traceback
 import urllib.parse
 
 from selenium.webdriver.common.by import By
 
-from browser_test import (DATA, DESKTOP, ENCRYPTED_BY_SERVER, ENCRYPTED_HERE, OUTSIDE_NAME, PHONE, PLAIN_DATA,
-                          Context, Page, opened_bytes, start_browser)
+from browser import (DATA, DESKTOP, ENCRYPTED_BY_SERVER, ENCRYPTED_HERE, PHONE, PLAIN_DATA, Page, Site,
+                     opened_bytes, report_cases, run_cases)
 
 DROP_PATH = "/cgi-bin/scrivlet-drop"
 NOTHING_MORE = ("Nothing more to do. Keep the encrypted copy only if you want a record of what you sent: "
@@ -42,22 +39,13 @@ NOT_STORED = "The message could not be stored."
 NOTHING_SENT = "Nothing was delivered; what you typed is still here."
 
 
-class DropContext:
+class DropContext(Site):
     """What the cases share: the server, the maildir and the openers."""
 
-    opened = Context.opened
-    pem_path = Context.pem_path
-
     def __init__(self, argv):
-        (self.base_url, self.maildir, self.key_id, self.keys, self.open_message, self.scrivlet_open,
-         self.output, self.host, self.contact, axe_js) = argv
-        with open(axe_js, encoding="utf-8") as axe:
-            self.axe_source = axe.read()
-        self.outside_url = self.base_url.replace("127.0.0.1", OUTSIDE_NAME)
-        os.makedirs(self.output, exist_ok=True)
-        for name in os.listdir(self.output):
-            if name.startswith("FAILED-drop-"):
-                os.remove(os.path.join(self.output, name))
+        (base_url, self.maildir, self.key_id, keys, open_message, scrivlet_open,
+         output, self.host, self.contact, axe_js) = argv
+        super().__init__(base_url, keys, open_message, scrivlet_open, output, axe_js, "FAILED-drop-")
         self.seen = set()
 
     def new_arrivals(self, count):
@@ -227,26 +215,8 @@ CASES = [case_sent_from_browser_desktop, case_sent_from_browser_phone, case_refu
 def main():
     context = DropContext(sys.argv[1:11])
     results = []
-    with tempfile.TemporaryDirectory() as profile, tempfile.TemporaryDirectory() as downloads:
-        driver = start_browser(profile, downloads, True, network_log=True)
-        try:
-            page = Page(context, driver, downloads)
-            for case in CASES:
-                started = time.monotonic()
-                try:
-                    case(page)
-                    results.append((case.__name__, None))
-                    print("ok %s (%.1f s)" % (case.__name__, time.monotonic() - started))
-                except Exception:  # every case runs; each failure is reported
-                    page.screenshot("FAILED-drop-" + case.__name__)
-                    results.append((case.__name__, traceback.format_exc()))
-        finally:
-            driver.quit()
-    failed = [(name, error) for name, error in results if error]
-    for name, error in failed:
-        print("FAIL: %s\n%s" % (name, error))
-    print("%d passed, %d failed" % (len(results) - len(failed), len(failed)))
-    sys.exit(1 if failed else 0)
+    run_cases(context, CASES, Page, "FAILED-drop-", results, scripts=True, network_log=True)
+    report_cases(results)
 
 
 if __name__ == "__main__":
