@@ -71,6 +71,26 @@ TEST(DropAnswer, HtmlEscapesTheReason) {
     EXPECT_NE(out.str().find("<p class=\"report\">&lt;script&gt;&amp;&#39;&quot;</p>"), std::string::npos);
 }
 
+// The HTML page shows what the JSON answer shows for a reason quoted from a
+// request and for the key ID: no raw control byte or byte that is no UTF-8
+// reaches a page declared UTF-8.
+TEST(DropAnswer, HtmlShowsControlAndStrayBytesAsJsonDoes) {
+    const std::string stray("\x1b[2J\x07\0\xff\xc3\xa9", 9);
+    const std::string shown = "\\x1b[2J\\x07\\x00\\xff\xc3\xa9";
+    const struct {
+        Answer answer;
+        std::string expected;
+    } cases[] = {
+        {Refusal(400, "ID <" + stray + ">"), "<p class=\"report\">ID &lt;" + shown + "&gt;</p>"},
+        {Sent("MESSAGE", stray, false), "Only the holder of " + shown + "'s private key"},
+    };
+    for (const auto& c : cases) {
+        std::ostringstream out;
+        WriteAnswer(out, c.answer, false);
+        EXPECT_NE(out.str().find(c.expected), std::string::npos) << out.str();
+    }
+}
+
 class DropCounter : public ::testing::Test {
 protected:
     void SetUp() override {
