@@ -59,6 +59,7 @@ settings_cases=(
   "per_hour|per-hour = 0|${p}line 1: per-hour must be a whole number from 1 to 100000"
   "no_state|key = $KEY_FILE;deliver = maildir $maildir|${p}no \"state\" is set"
   "no_sender|key = $KEY_FILE;deliver = mail drop@localhost;state = $WORK|${p}\"deliver = mail\" needs a \"sender\""
+  "comment|key = $KEY_FILE # the tips key|${p}line 1: a \"#\" at the start of a value or after a space in it reads as a comment: put comments on lines of their own"
 )
 for row in "${settings_cases[@]}"; do
   IFS='|' read -r name lines err <<<"$row"

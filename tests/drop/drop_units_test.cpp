@@ -190,4 +190,31 @@ TEST(DropSettingsFile, DefaultsAndValues) {
     EXPECT_EQ(reason, "line 1: per-hour must be a whole number from 1 to 100000");
 }
 
+// A "#" that could be read as a comment after a value is refused; one
+// inside a word is the value's.
+TEST(DropSettingsFile, CommentsOnlyOnLinesOfTheirOwn) {
+    const std::string ambiguous =
+        "line 2: a \"#\" at the start of a value or after a space in it reads as a comment: put comments on "
+        "lines of their own";
+    const struct {
+        const char* line;
+        std::string reason;
+    } cases[] = {
+        {"deliver = maildir /srv/drop # the tips", ambiguous},
+        {"deliver = maildir /srv/drop\t#", ambiguous},
+        {"per-hour = 60 # an hour", ambiguous},
+        {"sender = # none yet", ambiguous},
+        {"deliver = mail a#b@example.org", ""},
+        {"deliver = maildir /srv/drop#2", ""},
+    };
+    for (const auto& c : cases) {
+        DropSettings settings;
+        std::string reason;
+        const std::string text = std::string("key = /k\n") + c.line + "\nstate = /s\nsender = d@x.org\n";
+        const bool taken = ParseDropSettings(text, settings, reason);
+        EXPECT_EQ(reason, c.reason) << c.line;
+        EXPECT_EQ(taken, c.reason.empty()) << c.line;
+    }
+}
+
 }  // namespace
