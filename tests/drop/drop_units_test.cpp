@@ -1,7 +1,9 @@
 // The drop's parts with logic of their own: which requests get JSON, the
-// per-hour counter's window and Retry-After, the maildir name form and the
-// mail headers.
+// per-hour counter's window, Retry-After and file, the maildir name form,
+// the mail headers and the settings file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -137,6 +139,93 @@ TEST_F(DropCounter, LinesThatAreNotTimesAreDropped) {
     std::ifstream file(dir_ + "/deliveries");
     const std::string kept((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     EXPECT_EQ(kept, "7000\n7001\n");
+}
+
+std::string FileText(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// Lines past the 64-bit range are dropped like any line that is no time. A
+// time after now (written while the clock ran ahead) counts as now and is
+// written back so, so it blocks for an hour at most, never for ever.
+TEST_F(DropCounter, NoLineStopsTheDropForMoreThanAnHour) {
+    const struct {
+        const char* file;
+        long perHour;
+        HourlyCounter::Outcome outcome;
+        long retry;
+        const char* kept;
+    } cases[] = {
+        {"99999999999999999999\n7000\n", 2, HourlyCounter::Outcome::kReserved, 0, "7000\n7001\n"},
+        {"9223372036854775808\n", 1, HourlyCounter::Outcome::kReserved, 0, "7001\n"},
+        {"18446744073709551616\n", 1, HourlyCounter::Outcome::kReserved, 0, "7001\n"},
+        {"9223372036854775807\n", 1, HourlyCounter::Outcome::kFull, 3600, "7001\n"},
+        {"8202568488\n", 1, HourlyCounter::Outcome::kFull, 3600, "7001\n"},
+        {"9000\n7000\n", 3, HourlyCounter::Outcome::kReserved, 0, "7000\n7001\n7001\n"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(dir_ + "/deliveries") << c.file;
+        HourlyCounter counter(dir_, c.perHour);
+        long retry = 0;
+        std::string reason;
+        EXPECT_EQ(counter.Reserve(7001, retry, reason), c.outcome) << c.file << reason;
+        EXPECT_EQ(retry, c.retry) << c.file;
+        EXPECT_EQ(FileText(dir_ + "/deliveries"), c.kept) << c.file;
+        EXPECT_EQ(counter.Reserve(7001 + 3600 * 2, retry, reason), HourlyCounter::Outcome::kReserved)
+            << c.file;
+    }
+}
+
+// The times tell when someone wrote: only the drop's user reads them.
+TEST_F(DropCounter, TheFileIsTheOwnersAlone) {
+    umask(022);
+    HourlyCounter counter(dir_, 2);
+    long retry = 0;
+    std::string reason;
+    ASSERT_EQ(counter.Reserve(5000, retry, reason), HourlyCounter::Outcome::kReserved) << reason;
+    struct stat status {};
+    ASSERT_EQ(stat((dir_ + "/deliveries").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+}
+
+// A link planted where the counter writes its next file is replaced, never
+// followed: the file it names keeps its text.
+TEST_F(DropCounter, APlantedLinkIsNotFollowed) {
+    std::ofstream(dir_ + "/victim") << "precious\n";
+    ASSERT_EQ(symlink((dir_ + "/victim").c_str(), (dir_ + "/deliveries.new").c_str()), 0);
+    HourlyCounter counter(dir_, 2);
+    long retry = 0;
+    std::string reason;
+    EXPECT_EQ(counter.Reserve(5000, retry, reason), HourlyCounter::Outcome::kReserved) << reason;
+    EXPECT_EQ(FileText(dir_ + "/victim"), "precious\n");
+    EXPECT_EQ(FileText(dir_ + "/deliveries"), "5000\n");
+    struct stat status {};
+    EXPECT_NE(lstat((dir_ + "/deliveries.new").c_str(), &status), 0);
+}
+
+// Whoever else may write the state folder could plant links or times in it.
+TEST_F(DropCounter, AStateFolderOthersMayWriteIsRefused) {
+    const struct {
+        mode_t mode;
+        const char* shown;  // empty when the folder is taken
+    } cases[] = {
+        {0700, ""}, {0750, ""}, {0755, ""}, {0770, "770"}, {0702, "702"}, {0777, "777"}, {01777, "1777"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(chmod(dir_.c_str(), c.mode), 0);
+        HourlyCounter counter(dir_, 1000);
+        long retry = 0;
+        std::string reason;
+        const std::string refused = std::string("'") + dir_ +
+                                    "' may be written by others than its owner (mode " + c.shown +
+                                    "): only the drop's user may write it";
+        EXPECT_EQ(counter.Reserve(5000, retry, reason),
+                  *c.shown ? HourlyCounter::Outcome::kFailed : HourlyCounter::Outcome::kReserved)
+            << c.shown;
+        EXPECT_EQ(reason, *c.shown ? refused : "") << c.shown;
+        EXPECT_EQ(counter.Release(5000, reason), !*c.shown) << c.shown;
+    }
 }
 
 TEST_F(DropCounter, AStateFolderThatIsNotThereFails) {
