@@ -43,9 +43,10 @@ std::string Trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-// A reason may quote any bytes of a request: they are shown as the opener
-// shows them (control characters and bytes that are no UTF-8 as "\xHH"), so
-// the answer is valid JSON in UTF-8 and reads as the HTML answer does.
+// A reason may quote any bytes of a request, and a key ID any bytes of the
+// key file: both answers show them as the opener shows them (control
+// characters and bytes that are no UTF-8 as "\xHH"), so each answer is valid
+// UTF-8 and the two read alike.
 std::string JsonString(const std::string& text) {
     std::string out = "\"";
     for (const char c : PrintableText(text)) {
@@ -55,6 +56,7 @@ std::string JsonString(const std::string& text) {
     return out + "\"";
 }
 
+// Markup-escapes `text` as it is: the encrypted copy keeps its line feeds.
 std::string Html(const std::string& text) {
     std::string out;
     for (const char c : text) {
@@ -81,6 +83,11 @@ std::string Html(const std::string& text) {
     return out;
 }
 
+// A reason or a key ID on the HTML page, shown as in the JSON answer.
+std::string HtmlPrintable(const std::string& text) {
+    return Html(PrintableText(text));
+}
+
 std::string PageHead(const std::string& title) {
     return std::string(
                "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -93,7 +100,7 @@ std::string PageHead(const std::string& title) {
 const char kPageEnd[] = "</main>\n</body>\n</html>\n";
 
 std::string SentPage(const Answer& answer) {
-    const std::string holder = answer.keyId.empty() ? "the recipient" : Html(answer.keyId);
+    const std::string holder = answer.keyId.empty() ? "the recipient" : HtmlPrintable(answer.keyId);
     return PageHead("Sent") + "<h1>Sent.</h1>\n<p class=\"intro\">Only the holder of " + holder +
            "'s private key can read it. " +
            (answer.encryptedHere ? "Your text was encrypted on this server and never stored."
@@ -109,7 +116,7 @@ std::string SentPage(const Answer& answer) {
 
 std::string RefusalPage(const Answer& answer) {
     return PageHead("Not sent") + "<h1>Not sent</h1>\n<div class=\"problem\">\n<p class=\"report\">" +
-           Html(answer.text) +
+           HtmlPrintable(answer.text) +
            "</p>\n<p class=\"hint\">Nothing was delivered. Go back to the form to try again.</p>\n</div>\n"
            "<p><small>HTTP status " +
            std::to_string(answer.status) + "</small></p>\n" + kPageEnd;

@@ -45,8 +45,18 @@ bool ParsePerHour(const std::string& value, long& perHour) {
     return perHour >= 1 && perHour <= kLargestPerHour;
 }
 
+// A "#" that opens a value or follows a space in it could be meant as a
+// comment or as part of the value: neither reading is guessed.
+bool MayBeComment(const std::string& value) {
+    return (!value.empty() && value[0] == '#') || value.find(" #") != std::string::npos ||
+           value.find("\t#") != std::string::npos;
+}
+
 // Applies one "name = value"; returns the fault, or "" when it is taken.
 std::string Apply(const std::string& name, const std::string& value, DropSettings& settings) {
+    if (MayBeComment(value))
+        return "a \"#\" at the start of a value or after a space in it reads as a comment: put comments on "
+               "lines of their own";
     if (name == "key") {
         if (!IsAbsolutePath(value)) return "key must be the absolute path of the key file";
         settings.keyFile = value;

@@ -1,8 +1,11 @@
-// The drop's settings file: one "name = value" a line, "#" comments and
-// blank lines. Names: key, deliver ("maildir DIR" or "mail ADDRESS"),
-// sender, per-hour (default 60), state. Paths are absolute; addresses are
-// plain "local@domain" without spaces, quotes or angle brackets, so that
-// they are safe in a mail header and on a command line.
+// The drop's settings file: one "name = value" a line, and blank lines and
+// comments: lines whose first character other than a space is "#". A value
+// may hold "#" inside a word, but a "#" at its start or after a space or tab
+// in it is refused, for it reads as a comment after the value. Names: key,
+// deliver ("maildir DIR" or "mail ADDRESS"), sender, per-hour (default 60),
+// state. Paths are absolute; addresses are plain "local@domain" without
+// spaces, quotes or angle brackets, so that they are safe in a mail header
+// and on a command line.
 #pragma once
 
 #include <string>

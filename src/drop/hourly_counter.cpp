@@ -2,86 +2,79 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <deque>
-#include <fstream>
+#include <vector>
 
-#include "drop/drop_settings.h"
+#include "drop/delivery_times.h"
 
 namespace {
 
 const int64_t kHour = 3600;
-// Longest line of the file: a 64-bit number and its line feed.
-const size_t kLongestLine = 21;
 
+// The fault of a state folder that others than its owner may write, or "".
+// A folder that is not there is left to the lock to report.
+std::string SharedFolderFault(const std::string& dir) {
+    struct stat status {};
+    if (stat(dir.c_str(), &status) != 0 || (status.st_mode & (S_IWGRP | S_IWOTH)) == 0) return "";
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(status.st_mode & 07777));
+    return "'" + dir + "' may be written by others than its owner (mode " + mode +
+           "): only the drop's user may write it";
+}
+
+// The lock on the state folder's counter, taken only in a folder no one else
+// may write; Fault() says why it is not held.
 class LockedState {
 public:
-    explicit LockedState(const std::string& lockPath)
-        : fd_(open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    LockedState(const std::string& dir, const std::string& lockPath) : fault_(SharedFolderFault(dir)) {
+        if (!fault_.empty()) return;
+        fd_ = open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd_ >= 0 && flock(fd_, LOCK_EX) != 0) {
+            const int error = errno;
             close(fd_);
             fd_ = -1;
+            errno = error;
         }
+        if (fd_ < 0) fault_ = "cannot lock '" + lockPath + "': " + std::strerror(errno);
     }
     ~LockedState() {
         if (fd_ >= 0) close(fd_);
     }
     LockedState(const LockedState&) = delete;
     LockedState& operator=(const LockedState&) = delete;
-    bool Held() const { return fd_ >= 0; }
+    const std::string& Fault() const { return fault_; }
 
 private:
-    int fd_;
+    std::string fault_;
+    int fd_ = -1;
 };
 
-std::string Failure(const std::string& what, const std::string& path) {
-    return "cannot " + what + " '" + path + "': " + std::strerror(errno);
+// Keeps the deliveries inside the hour before `now`, oldest first, a later
+// time taken as `now`; returns true when there was one.
+bool KeepLastHour(std::vector<int64_t>& times, int64_t now) {
+    bool capped = false;
+    std::vector<int64_t> kept;
+    for (const int64_t at : times) {
+        if (at > now) capped = true;
+        if (at > now - kHour) kept.push_back(std::min(at, now));
+    }
+    std::sort(kept.begin(), kept.end());
+    times.swap(kept);
+    return capped;
 }
 
-// The deliveries still inside the hour before `now`, oldest first. Lines
-// that are not numbers are dropped: the file is rewritten whole each time.
-bool ReadTimes(const std::string& path, int64_t now, std::deque<int64_t>& times, std::string& reason) {
-    std::ifstream file(path, std::ios::in | std::ios::binary);
-    if (!file.is_open()) {
-        if (errno == ENOENT) return true;
-        reason = Failure("read", path);
-        return false;
-    }
-    std::string line;
-    size_t lines = 0;
-    while (std::getline(file, line) && ++lines <= static_cast<size_t>(kLargestPerHour) + 1) {
-        if (line.empty() || line.size() >= kLongestLine ||
-            !std::all_of(line.begin(), line.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            continue;
-        const int64_t at = std::stoll(line);
-        if (at > now - kHour) times.push_back(at);
-    }
-    std::sort(times.begin(), times.end());
-    return true;
-}
-
-bool WriteTimes(const std::string& path, const std::deque<int64_t>& times, std::string& reason) {
-    const std::string fresh = path + ".new";
-    {
-        std::ofstream file(fresh, std::ios::out | std::ios::binary | std::ios::trunc);
-        for (const int64_t at : times) file << at << '\n';
-        file.close();
-        if (!file) {
-            reason = Failure("write", fresh);
-            unlink(fresh.c_str());
-            return false;
-        }
-    }
-    if (rename(fresh.c_str(), path.c_str()) != 0) {
-        reason = Failure("replace", path);
-        unlink(fresh.c_str());
-        return false;
-    }
-    return true;
+// Writes `times`; returns `outcome`, or the fault.
+HourlyCounter::Outcome Written(const std::string& path, const std::vector<int64_t>& times,
+                               HourlyCounter::Outcome outcome, std::string& reason) {
+    const int error = WriteDeliveryTimes(path, times, reason);
+    if (error == ENOSPC || error == EDQUOT) return HourlyCounter::Outcome::kNoRoom;
+    return error == 0 ? outcome : HourlyCounter::Outcome::kFailed;
 }
 
 }  // namespace
@@ -91,31 +84,30 @@ HourlyCounter::HourlyCounter(std::string stateDir, long perHour)
 
 HourlyCounter::Outcome HourlyCounter::Reserve(int64_t now, long& retryAfter, std::string& reason) {
     const std::string path = stateDir_ + "/deliveries";
-    const LockedState lock(path + ".lock");
-    if (!lock.Held()) {
-        reason = Failure("lock", path + ".lock");
-        return Outcome::kFailed;
+    const LockedState lock(stateDir_, path + ".lock");
+    reason = lock.Fault();
+    if (!reason.empty()) return Outcome::kFailed;
+    std::vector<int64_t> times;
+    if (ReadDeliveryTimes(path, times, reason) != 0) return Outcome::kFailed;
+    const bool capped = KeepLastHour(times, now);
+    if (times.size() < static_cast<size_t>(perHour_)) {
+        times.push_back(now);
+        return Written(path, times, Outcome::kReserved, reason);
     }
-    std::deque<int64_t> times;
-    if (!ReadTimes(path, now, times, reason)) return Outcome::kFailed;
-    if (times.size() >= static_cast<size_t>(perHour_)) {
-        retryAfter = static_cast<long>(std::max<int64_t>(1, times[times.size() - perHour_] + kHour - now));
-        return Outcome::kFull;
-    }
-    times.push_back(now);
-    return WriteTimes(path, times, reason) ? Outcome::kReserved : Outcome::kFailed;
+    retryAfter = static_cast<long>(std::max<int64_t>(1, times[times.size() - perHour_] + kHour - now));
+    // A time taken as now is written back so: read again later, it would
+    // hold the hour for ever.
+    return capped ? Written(path, times, Outcome::kFull, reason) : Outcome::kFull;
 }
 
 bool HourlyCounter::Release(int64_t at, std::string& reason) {
     const std::string path = stateDir_ + "/deliveries";
-    const LockedState lock(path + ".lock");
-    if (!lock.Held()) {
-        reason = Failure("lock", path + ".lock");
-        return false;
-    }
-    std::deque<int64_t> times;
-    if (!ReadTimes(path, at, times, reason)) return false;
+    const LockedState lock(stateDir_, path + ".lock");
+    reason = lock.Fault();
+    if (!reason.empty()) return false;
+    std::vector<int64_t> times;
+    if (ReadDeliveryTimes(path, times, reason) != 0) return false;
     const auto mine = std::find(times.begin(), times.end(), at);
     if (mine != times.end()) times.erase(mine);
-    return WriteTimes(path, times, reason);
+    return WriteDeliveryTimes(path, times, reason) == 0;
 }

@@ -1,9 +1,15 @@
 // The per-hour limit, kept under the state folder: the file "deliveries"
-// holds the time (seconds since 1970) of each delivery of the last hour, one
-// decimal number a line, and "deliveries.lock" is held (flock) by whoever
-// reads or rewrites it. A request reserves its place before it delivers and
-// gives it back when delivery fails, so concurrent requests never deliver
-// more than the limit in any hour, and a failed delivery does not count.
+// (drop/delivery_times.h) holds the time of each delivery of the last hour,
+// and "deliveries.lock" is held (flock) by whoever reads or rewrites it. A
+// request reserves its place before it delivers and gives it back when
+// delivery fails, so concurrent requests never deliver more than the limit
+// in any hour, and a failed delivery does not count.
+//
+// A time after the present (written while the clock ran ahead) counts as the
+// present and is written back so: the delivery stays counted, for an hour at
+// most. A state folder that its group or others may write is refused, for
+// they could plant times or links in it. Neither file's name is followed as
+// a symbolic link.
 #pragma once
 
 #include <cstdint>
@@ -13,10 +19,11 @@ class HourlyCounter {
 public:
     HourlyCounter(std::string stateDir, long perHour);
 
-    enum class Outcome { kReserved, kFull, kFailed };
+    enum class Outcome { kReserved, kFull, kNoRoom, kFailed };
 
     // kFull sets `retryAfter` (seconds until the oldest delivery of the hour
-    // leaves it); kFailed sets `reason`.
+    // leaves it, at most an hour); kNoRoom (the disk or the quota is full)
+    // and kFailed set `reason`.
     Outcome Reserve(int64_t now, long& retryAfter, std::string& reason);
     // Gives back a place reserved at `at`.
     bool Release(int64_t at, std::string& reason);

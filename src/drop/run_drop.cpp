@@ -14,6 +14,7 @@
 #include "drop/hourly_counter.h"
 #include "drop/mail_delivery.h"
 #include "drop/maildir_delivery.h"
+#include "drop/maildir_parents.h"
 #include "drop/submission.h"
 
 namespace {
@@ -23,6 +24,12 @@ const char kSettingsVariable[] = "SCRIVLET_DROP_CONFIG";
 Answer NotSetUp(const std::string& reason) {
     std::cerr << gProgramName << ": " << reason << std::endl;
     return Refusal(500, kNotSetUp);
+}
+
+// A full disk or quota is no fault of the setup: the sender may try again.
+Answer NoRoom(const std::string& reason) {
+    std::cerr << gProgramName << ": " << reason << std::endl;
+    return Refusal(507, kNoRoom);
 }
 
 bool LoadSetup(DropSettings& settings, DropKey& key, std::string& reason) {
@@ -37,6 +44,8 @@ bool LoadSetup(DropSettings& settings, DropKey& key, std::string& reason) {
 Answer Deliver(const DropSettings& settings, const std::string& message) {
     if (settings.delivery == DeliveryKind::kMail)
         return DeliverByMail(settings.sender, settings.address, message);
+    Answer refusal;
+    if (!MakeMaildirParents(settings.maildir, refusal)) return refusal;
     return DeliverToMaildir(settings.maildir, message);
 }
 
@@ -49,6 +58,8 @@ Answer DeliverCounted(const DropSettings& settings, const DropKey& key, const Su
     switch (counter.Reserve(now, retryAfter, reason)) {
         case HourlyCounter::Outcome::kFailed:
             return NotSetUp("state folder: " + reason);
+        case HourlyCounter::Outcome::kNoRoom:
+            return NoRoom("state folder: " + reason);
         case HourlyCounter::Outcome::kFull: {
             Answer full = Refusal(429, kHourFull);
             full.retryAfter = retryAfter;

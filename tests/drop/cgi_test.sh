@@ -2,15 +2,20 @@
 # scrivlet-drop run as a web server runs a CGI program: its settings file,
 # each refusal with its status and exact text in both answer forms, the
 # checks of a posted message, and hostile bodies under a memory and time
-# limit. Deliveries go to a maildir.
+# limit, the counter's file and folder. Deliveries go to a maildir. Run by
+# root, it runs in a mount namespace of its own, for a full state folder on a
+# small tmpfs.
 #   cgi_test.sh DROP SCRIVLET SCRIVLET_OPEN OPEN_MESSAGE KEYS_DIR SANITIZED
 set -euo pipefail
+if ((EUID == 0)) && [[ -z ${DROP_TEST_NAMESPACE:-} ]] && unshare -m --propagation private true 2>/dev/null; then
+  exec env DROP_TEST_NAMESPACE=1 unshare -m --propagation private bash "$0" "$@"
+fi
 here="$(cd "$(dirname "$0")" && pwd)"
 drop="$(realpath "$1")" scrivlet_open="$(realpath "$3")" open_message="$(realpath "$4")" sanitized="$6"
 # shellcheck source=../support/drop_env.sh
 source "$here/../support/drop_env.sh"
 drop_env_init "$2" "$5"
-trap 'rm -rf "$WORK"' EXIT
+trap 'umount "$WORK/full-state" 2>/dev/null || true; rm -rf "$WORK"' EXIT
 maildir="$WORK/mail"
 settings="$WORK/drop.conf"
 write_settings "$settings" "# the test's drop" "key = $KEY_FILE" "deliver = maildir $maildir" \
@@ -59,6 +64,7 @@ settings_cases=(
   "per_hour|per-hour = 0|${p}line 1: per-hour must be a whole number from 1 to 100000"
   "no_state|key = $KEY_FILE;deliver = maildir $maildir|${p}no \"state\" is set"
   "no_sender|key = $KEY_FILE;deliver = mail drop@localhost;state = $WORK|${p}\"deliver = mail\" needs a \"sender\""
+  "comment|key = $KEY_FILE # the tips key|${p}line 1: a \"#\" at the start of a value or after a space in it reads as a comment: put comments on lines of their own"
 )
 for row in "${settings_cases[@]}"; do
   IFS='|' read -r name lines err <<<"$row"
@@ -210,6 +216,56 @@ run sent_json "$WORK/message.form"
 [[ "$(body_of sent_json)" == '{"sent":true,"text":"Sent."}' ]] || fail "message: $(body_of sent_json)"
 file="$(find "$maildir/new" -type f)"
 cmp -s "$file" "$WORK/good.msg" || fail "the delivered message is not the one posted"
+
+rm -f "$file"
+
+echo "== the counter's file and folder"
+# expect_sent NAME: delivered, and the delivery taken out again.
+expect_sent() {
+  [[ "$(status_of "$1")" == "Status: 200 OK" ]] || fail "$1: $(status_of "$1") $(body_of "$1") $(cat "$WORK/$1.err")"
+  [[ "$(body_of "$1")" == '{"sent":true,"text":"Sent."}' ]] || fail "$1: $(body_of "$1")"
+  find "$WORK" -path '*/new/*' -type f -delete
+}
+# A number past the 64-bit range is a damaged line like any other.
+printf '99999999999999999999\n' >"$WORK/deliveries"
+run past_64_bits "$WORK/message.form"
+expect_sent past_64_bits
+[[ "$(stat -c %a "$WORK/deliveries")" == 600 ]] || fail "the counter's mode is $(stat -c %a "$WORK/deliveries")"
+# A time after now blocks for an hour at most.
+mkdir -m 700 "$WORK/one-state"
+printf '8202568488\n' >"$WORK/one-state/deliveries"
+write_settings "$WORK/one.conf" "key = $KEY_FILE" "deliver = maildir $maildir" "state = $WORK/one-state" "per-hour = 1"
+run future "$WORK/message.form" SCRIVLET_DROP_CONFIG="$WORK/one.conf"
+expect_refusal future "Status: 429 Too Many Requests" \
+  "This drop has taken all the messages it takes in an hour; try again later."
+grep -qx $'Retry-After: 3600\r' "$WORK/future.out" || fail "future: $(grep Retry-After "$WORK/future.out")"
+# A state folder others may write is refused.
+mkdir -m 777 "$WORK/shared-state"
+chmod 777 "$WORK/shared-state"
+write_settings "$WORK/shared.conf" "key = $KEY_FILE" "deliver = maildir $maildir" "state = $WORK/shared-state"
+run shared_state "$WORK/message.form" SCRIVLET_DROP_CONFIG="$WORK/shared.conf"
+expect_refusal shared_state "Status: 500 Internal Server Error" "$not_set_up" \
+  "$drop: state folder: '$WORK/shared-state' may be written by others than its owner (mode 777): only the drop's user may write it"
+# Every missing folder above the maildir is made, the drop's user's alone.
+write_settings "$WORK/deep.conf" "key = $KEY_FILE" "deliver = maildir $WORK/deep/er/mail" "state = $WORK"
+run deep "$WORK/message.form" SCRIVLET_DROP_CONFIG="$WORK/deep.conf"
+[[ -n "$(find "$WORK/deep/er/mail/new" -type f)" ]] || fail "deep: nothing in $WORK/deep/er/mail/new"
+[[ "$(stat -c %a "$WORK/deep" "$WORK/deep/er")" == $'700\n700' ]] || fail "deep: modes $(stat -c %a "$WORK/deep" "$WORK/deep/er")"
+expect_sent deep
+# A full state folder is a full disk, not a drop that is not set up.
+if [[ -n ${DROP_TEST_NAMESPACE:-} ]]; then
+  mkdir "$WORK/full-state"
+  mount -t tmpfs -o size=4k,mode=0700 tmpfs "$WORK/full-state"
+  head -c 4096 /dev/zero >"$WORK/full-state/filler" || true
+  write_settings "$WORK/full.conf" "key = $KEY_FILE" "deliver = maildir $maildir" "state = $WORK/full-state"
+  run full_state "$WORK/message.form" SCRIVLET_DROP_CONFIG="$WORK/full.conf"
+  expect_refusal full_state "Status: 507 Insufficient Storage" \
+    "There is no room for the message on this server; try again later." \
+    "$drop: state folder: cannot write '$WORK/full-state/deliveries.new': No space left on device"
+  [[ ! -e "$WORK/full-state/deliveries.new" ]] || fail "full state folder: deliveries.new was left"
+else
+  echo "skipped the full state folder: it needs root and a mount namespace of its own"
+fi
 
 echo "$FAILURES failures"
 ((FAILURES == 0))

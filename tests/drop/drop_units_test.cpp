@@ -1,7 +1,9 @@
 // The drop's parts with logic of their own: which requests get JSON, the
-// per-hour counter's window and Retry-After, the maildir name form and the
-// mail headers.
+// per-hour counter's window, Retry-After and file, the maildir name form,
+// the mail headers and the settings file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -71,6 +73,26 @@ TEST(DropAnswer, HtmlEscapesTheReason) {
     EXPECT_NE(out.str().find("<p class=\"report\">&lt;script&gt;&amp;&#39;&quot;</p>"), std::string::npos);
 }
 
+// The HTML page shows what the JSON answer shows for a reason quoted from a
+// request and for the key ID: no raw control byte or byte that is no UTF-8
+// reaches a page declared UTF-8.
+TEST(DropAnswer, HtmlShowsControlAndStrayBytesAsJsonDoes) {
+    const std::string stray("\x1b[2J\x07\0\xff\xc3\xa9", 9);
+    const std::string shown = "\\x1b[2J\\x07\\x00\\xff\xc3\xa9";
+    const struct {
+        Answer answer;
+        std::string expected;
+    } cases[] = {
+        {Refusal(400, "ID <" + stray + ">"), "<p class=\"report\">ID &lt;" + shown + "&gt;</p>"},
+        {Sent("MESSAGE", stray, false), "Only the holder of " + shown + "'s private key"},
+    };
+    for (const auto& c : cases) {
+        std::ostringstream out;
+        WriteAnswer(out, c.answer, false);
+        EXPECT_NE(out.str().find(c.expected), std::string::npos) << out.str();
+    }
+}
+
 class DropCounter : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -117,6 +139,93 @@ TEST_F(DropCounter, LinesThatAreNotTimesAreDropped) {
     std::ifstream file(dir_ + "/deliveries");
     const std::string kept((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     EXPECT_EQ(kept, "7000\n7001\n");
+}
+
+std::string FileText(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// Lines past the 64-bit range are dropped like any line that is no time. A
+// time after now (written while the clock ran ahead) counts as now and is
+// written back so, so it blocks for an hour at most, never for ever.
+TEST_F(DropCounter, NoLineStopsTheDropForMoreThanAnHour) {
+    const struct {
+        const char* file;
+        long perHour;
+        HourlyCounter::Outcome outcome;
+        long retry;
+        const char* kept;
+    } cases[] = {
+        {"99999999999999999999\n7000\n", 2, HourlyCounter::Outcome::kReserved, 0, "7000\n7001\n"},
+        {"9223372036854775808\n", 1, HourlyCounter::Outcome::kReserved, 0, "7001\n"},
+        {"18446744073709551616\n", 1, HourlyCounter::Outcome::kReserved, 0, "7001\n"},
+        {"9223372036854775807\n", 1, HourlyCounter::Outcome::kFull, 3600, "7001\n"},
+        {"8202568488\n", 1, HourlyCounter::Outcome::kFull, 3600, "7001\n"},
+        {"9000\n7000\n", 3, HourlyCounter::Outcome::kReserved, 0, "7000\n7001\n7001\n"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(dir_ + "/deliveries") << c.file;
+        HourlyCounter counter(dir_, c.perHour);
+        long retry = 0;
+        std::string reason;
+        EXPECT_EQ(counter.Reserve(7001, retry, reason), c.outcome) << c.file << reason;
+        EXPECT_EQ(retry, c.retry) << c.file;
+        EXPECT_EQ(FileText(dir_ + "/deliveries"), c.kept) << c.file;
+        EXPECT_EQ(counter.Reserve(7001 + 3600 * 2, retry, reason), HourlyCounter::Outcome::kReserved)
+            << c.file;
+    }
+}
+
+// The times tell when someone wrote: only the drop's user reads them.
+TEST_F(DropCounter, TheFileIsTheOwnersAlone) {
+    umask(022);
+    HourlyCounter counter(dir_, 2);
+    long retry = 0;
+    std::string reason;
+    ASSERT_EQ(counter.Reserve(5000, retry, reason), HourlyCounter::Outcome::kReserved) << reason;
+    struct stat status {};
+    ASSERT_EQ(stat((dir_ + "/deliveries").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+}
+
+// A link planted where the counter writes its next file is replaced, never
+// followed: the file it names keeps its text.
+TEST_F(DropCounter, APlantedLinkIsNotFollowed) {
+    std::ofstream(dir_ + "/victim") << "precious\n";
+    ASSERT_EQ(symlink((dir_ + "/victim").c_str(), (dir_ + "/deliveries.new").c_str()), 0);
+    HourlyCounter counter(dir_, 2);
+    long retry = 0;
+    std::string reason;
+    EXPECT_EQ(counter.Reserve(5000, retry, reason), HourlyCounter::Outcome::kReserved) << reason;
+    EXPECT_EQ(FileText(dir_ + "/victim"), "precious\n");
+    EXPECT_EQ(FileText(dir_ + "/deliveries"), "5000\n");
+    struct stat status {};
+    EXPECT_NE(lstat((dir_ + "/deliveries.new").c_str(), &status), 0);
+}
+
+// Whoever else may write the state folder could plant links or times in it.
+TEST_F(DropCounter, AStateFolderOthersMayWriteIsRefused) {
+    const struct {
+        mode_t mode;
+        const char* shown;  // empty when the folder is taken
+    } cases[] = {
+        {0700, ""}, {0750, ""}, {0755, ""}, {0770, "770"}, {0702, "702"}, {0777, "777"}, {01777, "1777"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(chmod(dir_.c_str(), c.mode), 0);
+        HourlyCounter counter(dir_, 1000);
+        long retry = 0;
+        std::string reason;
+        const std::string refused = std::string("'") + dir_ +
+                                    "' may be written by others than its owner (mode " + c.shown +
+                                    "): only the drop's user may write it";
+        EXPECT_EQ(counter.Reserve(5000, retry, reason),
+                  *c.shown ? HourlyCounter::Outcome::kFailed : HourlyCounter::Outcome::kReserved)
+            << c.shown;
+        EXPECT_EQ(reason, *c.shown ? refused : "") << c.shown;
+        EXPECT_EQ(counter.Release(5000, reason), !*c.shown) << c.shown;
+    }
 }
 
 TEST_F(DropCounter, AStateFolderThatIsNotThereFails) {
@@ -168,6 +277,33 @@ TEST(DropSettingsFile, DefaultsAndValues) {
     EXPECT_EQ(reason, "line 1: per-hour must be a whole number from 1 to 100000");
     EXPECT_FALSE(ParseDropSettings("per-hour = 12x\n", settings, reason));
     EXPECT_EQ(reason, "line 1: per-hour must be a whole number from 1 to 100000");
+}
+
+// A "#" that could be read as a comment after a value is refused; one
+// inside a word is the value's.
+TEST(DropSettingsFile, CommentsOnlyOnLinesOfTheirOwn) {
+    const std::string ambiguous =
+        "line 2: a \"#\" at the start of a value or after a space in it reads as a comment: put comments on "
+        "lines of their own";
+    const struct {
+        const char* line;
+        std::string reason;
+    } cases[] = {
+        {"deliver = maildir /srv/drop # the tips", ambiguous},
+        {"deliver = maildir /srv/drop\t#", ambiguous},
+        {"per-hour = 60 # an hour", ambiguous},
+        {"sender = # none yet", ambiguous},
+        {"deliver = mail a#b@example.org", ""},
+        {"deliver = maildir /srv/drop#2", ""},
+    };
+    for (const auto& c : cases) {
+        DropSettings settings;
+        std::string reason;
+        const std::string text = std::string("key = /k\n") + c.line + "\nstate = /s\nsender = d@x.org\n";
+        const bool taken = ParseDropSettings(text, settings, reason);
+        EXPECT_EQ(reason, c.reason) << c.line;
+        EXPECT_EQ(taken, c.reason.empty()) << c.line;
+    }
 }
 
 }  // namespace
