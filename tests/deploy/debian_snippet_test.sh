@@ -35,10 +35,7 @@ trap 'if [[ -n $watcher ]]; then kill "$watcher" 2>/dev/null || true; fi; stop_l
 trap 'exit 1' INT TERM
 
 # What a package does with the file: fill in its fields.
-sed -e "s|@PROGRAM@|$program|g" -e "s|@WWW@|$www|g" -e "s|@CGI_RUNNER@|$web_tests_root/deploy/cgi-runner|g" \
-  -e "s|@CGI_LOG@|$server/log/cgi-stderr.log|g" \
-  -e "s|@DROP_PROGRAM@|$work/no-drop|g" -e "s|@DROP_CONFIG@|$work/no-drop.conf|g" \
-  "$web_tests_root/deploy/lighttpd-scrivlet.conf" >"$work/50-scrivlet.conf"
+write_filled_snippet "$program" "$server" >"$work/50-scrivlet.conf"
 # Debian's access log as `lighty-enable-mod accesslog` turns it on, in the
 # test's place.
 access_log="$server/log/access.log"
