@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # The shipped lighttpd configuration ends a program whose client has gone or
-# that runs past the time limit. A stand-in for the program reads the form
-# and then hangs (or, for the query "quick", answers after 2 s); it notes its
-# pid and uid in a file named after the query string, so each case finds its
-# own.
+# that runs past the time limit, and notes it in the error log without
+# naming the client. A stand-in for the program reads the form and then
+# hangs (or, for the query "quick", answers after 2 s); it notes its pid and
+# uid in a file named after the query string, so each case finds its own.
 #   cgi_limits_test.sh
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 # shellcheck source=../support/lighttpd.sh
 source "$here/../support/lighttpd.sh"
+# shellcheck source=../support/no_trace.sh
+source "$here/../support/no_trace.sh"
 
 work="$(mktemp -d)"
 chmod 711 "$work"
@@ -68,7 +70,7 @@ wait_for_run() {
 # request_in_background CASE: a client that waits for the answer; its status
 # lands in $work/CASE.status.
 request_in_background() {
-  curl -sS -o /dev/null -w '%{http_code}' --max-time 60 --data-binary "@$work/small.form" \
+  curl -sS -A "$VISITOR_AGENT" -o /dev/null -w '%{http_code}' --max-time 60 --data-binary "@$work/small.form" \
     "$BASE_URL/cgi-bin/scrivlet?$1" >"$work/$1.status" &
   clients+=($!)
   wait_for_run "$1" || fail "the program did not start for '$1'"
@@ -105,6 +107,7 @@ for case_status in alone:504 quick:200 waits:500; do
 done
 ((took >= 29 && took <= 45)) || fail "the programs past the limits were ended after $took s"
 grep -q "read timeout on CGI" "$LIGHTTPD_LOG" || fail "the error log does not record lighttpd's limit"
+[[ -z "$(traces_in "$LIGHTTPD_LOG")" ]] || fail "the error log names the client: $(traces_in "$LIGHTTPD_LOG")"
 
 # The stand-in ran as www-data, as the program does.
 if ((EUID == 0)); then

@@ -13,6 +13,11 @@
 #       no longer holds a line it replaces.
 #   make_debian_lighttpd_dirs DIR
 #       makes those folders, the logs and uploads writable by www-data.
+#   write_filled_snippet PROGRAM DIR
+#       writes deploy/lighttpd-scrivlet.conf to standard output with its
+#       fields filled in as the package fills them: the page deploy/www, the
+#       runner deploy/cgi-runner, the program's log DIR/log/cgi-stderr.log,
+#       and a drop program DIR/no-drop that is not there.
 
 readonly debian_lighttpd_conf=/etc/lighttpd/lighttpd.conf
 
@@ -42,4 +47,13 @@ make_debian_lighttpd_dirs() {
   chmod 755 "$1" "$1/html"
   chown www-data:www-data "$1/uploads" "$1/log"
   chmod 750 "$1/uploads"
+}
+
+write_filled_snippet() {
+  local deploy
+  deploy="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../deploy" && pwd)"
+  sed -e "s|@PROGRAM@|$1|g" -e "s|@WWW@|$deploy/www|g" -e "s|@CGI_RUNNER@|$deploy/cgi-runner|g" \
+    -e "s|@CGI_LOG@|$2/log/cgi-stderr.log|g" \
+    -e "s|@DROP_PROGRAM@|$2/no-drop|g" -e "s|@DROP_CONFIG@|$2/no-drop.conf|g" \
+    "$deploy/lighttpd-scrivlet.conf"
 }

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # deploy/lighttpd-scrivlet.conf on its own in Debian's own lighttpd.conf
-# (its modules, HTTP/2, its upload folder on disk, Debian's 10-cgi.conf
-# enabled, another site at /): the page at /scrivlet/, the program at
-# /cgi-bin/scrivlet with its guards, its detail lines in the snippet's log,
-# no byte of a form in the upload folder on disk whether it comes slowly or
-# at full speed, and the rest of the server untouched.
+# (its modules, HTTP/2, its upload folder on disk, Debian's 10-cgi.conf and
+# 10-accesslog.conf enabled, another site at /): the page at /scrivlet/, the
+# program at /cgi-bin/scrivlet with its guards, its detail lines in the
+# snippet's log, no byte of a form in the upload folder on disk whether it
+# comes slowly or at full speed, no access-log line for Scrivlet's URLs and
+# no client address or browser in the other logs, and the rest of the server
+# untouched.
 #   debian_snippet_test.sh PROGRAM KEYS_DIR
 set -euo pipefail
 if ((EUID != 0)); then
@@ -18,6 +20,8 @@ keys="$2"
 source "$here/../support/lighttpd.sh"
 # shellcheck source=debian_lighttpd.sh
 source "$here/debian_lighttpd.sh"
+# shellcheck source=../support/no_trace.sh
+source "$here/../support/no_trace.sh"
 www="$web_tests_root/deploy/www"
 
 work="$(mktemp -d)"
@@ -31,13 +35,20 @@ trap 'if [[ -n $watcher ]]; then kill "$watcher" 2>/dev/null || true; fi; stop_l
 trap 'exit 1' INT TERM
 
 # What a package does with the file: fill in its fields.
-sed -e "s|@PROGRAM@|$program|g" -e "s|@WWW@|$www|g" -e "s|@CGI_RUNNER@|$web_tests_root/deploy/cgi-runner|g" \
-  -e "s|@CGI_LOG@|$server/log/cgi-stderr.log|g" \
-  -e "s|@DROP_PROGRAM@|$work/no-drop|g" -e "s|@DROP_CONFIG@|$work/no-drop.conf|g" \
-  "$web_tests_root/deploy/lighttpd-scrivlet.conf" >"$work/50-scrivlet.conf"
+write_filled_snippet "$program" "$server" >"$work/50-scrivlet.conf"
+# Debian's access log as `lighty-enable-mod accesslog` turns it on, in the
+# test's place.
+access_log="$server/log/access.log"
+sed "s|\"/var/log/lighttpd/access.log\"|\"$access_log\"|" /etc/lighttpd/conf-available/10-accesslog.conf \
+  >"$work/10-accesslog.conf"
+grep -qF "\"$access_log\"" "$work/10-accesslog.conf" || {
+  echo "Debian's 10-accesslog.conf does not name /var/log/lighttpd/access.log" >&2
+  exit 1
+}
 
 write_conf() {
-  write_debian_lighttpd_conf "$1" "$server" /etc/lighttpd/conf-available/10-cgi.conf "$work/50-scrivlet.conf"
+  write_debian_lighttpd_conf "$1" "$server" /etc/lighttpd/conf-available/10-cgi.conf "$work/10-accesslog.conf" \
+    "$work/50-scrivlet.conf"
 }
 start_lighttpd_with write_conf "$server"
 
@@ -50,7 +61,7 @@ fail() {
 fetch() {
   local name="$1"
   shift
-  curl -sS -o "$work/$name.body" -D "$work/$name.head" "$@"
+  curl -sS -A "$VISITOR_AGENT" -o "$work/$name.body" -D "$work/$name.head" "$@"
 }
 status_of() { head -n1 "$work/$1.head" | cut -d' ' -f2; }
 has_header() { grep -qi "^$2" "$work/$1.head"; }
@@ -72,6 +83,9 @@ has_header post "Cache-Control: no-store" || fail "the answer has no Cache-Contr
 
 fetch put -X PUT --data-binary "@$work/good.form" "$BASE_URL/cgi-bin/scrivlet"
 [[ "$(status_of put)" == 405 ]] || fail "PUT: status $(status_of put), not 405"
+
+fetch drop "$BASE_URL/cgi-bin/scrivlet-drop"
+[[ "$(status_of drop)" == 405 ]] || fail "GET /cgi-bin/scrivlet-drop: status $(status_of drop), not 405"
 
 fetch below "$BASE_URL/cgi-bin/scrivlet/x"
 [[ "$(status_of below)" == 404 ]] || fail "/cgi-bin/scrivlet/x: status $(status_of below), not 404"
@@ -118,6 +132,19 @@ summary="$(tail -n1 "$work/watched")"
 echo "upload folder on disk, 1 slow and 10 fast posts (5 over HTTP/2) of 960 KB: $summary"
 [[ $summary == "files 0, with the text 0, largest 0, unread 0" ]] ||
   fail "files in the upload folder on disk: $(cat "$work/watched")"
+
+# Debian's access log keeps its lines, with address and browser, for the
+# rest of the server, and none for Scrivlet's URLs; no other log holds the
+# client's address or browser.
+log_complete "$BASE_URL" "$access_log" || fail "the access log is not written"
+grep -F "$VISITOR_ADDRESS " "$access_log" | grep -F '"GET / HTTP/1.1" 200' | grep -qF "\"$VISITOR_AGENT\"" ||
+  fail "Debian's access log lost its own lines for the other site"
+for path in /scrivlet/ /cgi-bin/scrivlet /cgi-bin/scrivlet-drop; do
+  [[ -z "$(lines_for "$path" "$access_log")" ]] ||
+    fail "the access log records $path: $(lines_for "$path" "$access_log" | head -n3)"
+done
+[[ -z "$(traces_in "$server/log/error.log" "$server/log/cgi-stderr.log")" ]] ||
+  fail "a log holds the client's address or browser: $(traces_in "$server/log/error.log" "$server/log/cgi-stderr.log")"
 
 echo "Debian's server with the snippet: $failures failures"
 ((failures == 0))

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # What the shipped lighttpd configuration answers, request by request: the
 # program behind exactly one URL and only for GET and POST, the headers of
-# every answer, the error pages from the page folder.
+# every answer, the error pages from the page folder, and a log that keeps no
+# trace of who used the program.
 #   requests_test.sh PROGRAM KEYS_DIR
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 keys="$2"
 # shellcheck source=../support/lighttpd.sh
 source "$here/../support/lighttpd.sh"
+# shellcheck source=../support/no_trace.sh
+source "$here/../support/no_trace.sh"
 
 # The program with a file beside it that must never be served, and a page
 # folder with an error page for 404 only (other statuses fall back to the
@@ -43,7 +46,7 @@ request() {
   local name="$1" method="$2" path="$3" body=()
   [[ $# -lt 4 ]] || body=(-H 'Content-Type: application/x-www-form-urlencoded' --data-binary "@$4")
   if [[ $method == HEAD ]]; then body=(-I); else body+=(-X "$method"); fi
-  curl -sS -o "$work/$name.body" -D "$work/$name.head" "${body[@]}" "$BASE_URL$path"
+  curl -sS -A "$VISITOR_AGENT" -o "$work/$name.body" -D "$work/$name.head" "${body[@]}" "$BASE_URL$path"
 }
 status_of() { head -n1 "$work/$1.head" | cut -d' ' -f2; }
 header_of() { grep -i "^$2:" "$work/$1.head" | cut -d' ' -f2- | tr -d '\r' || true; }
@@ -116,12 +119,16 @@ cmp -s "$work/secret.body" "$work/www/errors/status-404.html" || fail "404 under
 grep -q "405 Method Not Allowed" "$work/method_PUT.body" || fail "405 without an error page: $(head -c 200 "$work/method_PUT.body")"
 grep -q "413 Payload Too Large" "$work/too_big.body" || fail "413 without an error page: $(head -c 200 "$work/too_big.body")"
 
-# The access log records every request (it is written within about a second).
-for _ in $(seq 30); do
-  grep -q '"GET /no-such-page HTTP/1.1" 404' "$ACCESS_LOG" && break
-  sleep 0.1
-done
-grep -q '"GET /no-such-page HTTP/1.1" 404' "$ACCESS_LOG" || fail "the access log does not record the requests"
+# The access log records the other requests, without who made them, and no
+# request for the program: not the form, GET, the other methods (405), nor a
+# form too large (413). Nor does any log hold the client's address or browser.
+log_complete "$BASE_URL" "$ACCESS_LOG" || fail "the access log is not written"
+grep -qE '^\[[^]]+\] "GET /no-such-page HTTP/1.1" 404 [0-9]+$' "$ACCESS_LOG" ||
+  fail "the access log does not record the other requests as time, request, status and size"
+[[ -z "$(lines_for /cgi-bin/scrivlet "$ACCESS_LOG")" ]] ||
+  fail "the access log records the program's URL: $(lines_for /cgi-bin/scrivlet "$ACCESS_LOG")"
+[[ -z "$(traces_in "$ACCESS_LOG" "$LIGHTTPD_LOG" "$CGI_STDERR_LOG")" ]] ||
+  fail "a log holds the client's address or browser: $(traces_in "$ACCESS_LOG" "$LIGHTTPD_LOG" "$CGI_STDERR_LOG")"
 
 echo "${#answers[@]} requests checked, $failures failures"
 ((failures == 0))

@@ -4,7 +4,9 @@
 # (data) and the page's script's post (message) delivered to a maildir and
 # opened again, refusals with their statuses and texts, a full filesystem,
 # the per-hour limit under 50 concurrent posts, and 200 concurrent posts of
-# real messages. Runs in a mount namespace of its own, for the small tmpfs.
+# real messages; and afterwards no log line for the drop's URL, and nothing
+# the server or the drop wrote, holds the client's address or browser. Runs
+# in a mount namespace of its own, for the small tmpfs.
 #   lighttpd_test.sh DROP SCRIVLET SCRIVLET_OPEN OPEN_MESSAGE KEYS_DIR
 set -euo pipefail
 # shellcheck source=../support/drop_server.sh
@@ -87,7 +89,7 @@ for row in "${refusals[@]}"; do
   [[ "$(cat "$WORK/$name.body")" == "$(json_answer false "$text")" ]] || fail "$name: $(cat "$WORK/$name.body")"
   [[ "$(header_of "$name" Cache-Control)" == no-store ]] || fail "$name: no Cache-Control: no-store"
 done
-curl -sS -o "$WORK/get.body" -D "$WORK/get.head" "$BASE_URL/cgi-bin/scrivlet-drop"
+curl -sS -A "$VISITOR_AGENT" -o "$WORK/get.body" -D "$WORK/get.head" "$BASE_URL/cgi-bin/scrivlet-drop"
 [[ "$(status_of get)" == 405 ]] || fail "GET: status $(status_of get)"
 [[ "$(header_of get Allow)" == POST ]] || fail "GET: Allow $(header_of get Allow)"
 [[ "$(delivered)" == 0 ]] || fail "a refused request delivered"
@@ -129,7 +131,7 @@ grep -qF "No space left on device" "$CGI_STDERR_LOG" || fail "full filesystem: n
 echo "== per-hour = 10: 50 concurrent posts"
 fresh_maildir
 drop_settings "maildir $maildir" "per-hour = 10"
-seq 50 | xargs -P 50 -I{} curl -sS -o /dev/null -D "$WORK/forms/hour-{}.head" "${json[@]}" \
+seq 50 | xargs -P 50 -I{} curl -sS -A "$VISITOR_AGENT" -o /dev/null -D "$WORK/forms/hour-{}.head" "${json[@]}" \
   -H 'Content-Type: application/x-www-form-urlencoded' --data-binary "@$WORK/data.form" "$BASE_URL/cgi-bin/scrivlet-drop"
 sent="$(grep -l '^HTTP/1.1 200' "$WORK"/forms/hour-*.head | wc -l)"
 limited="$(grep -l '^HTTP/1.1 429' "$WORK"/forms/hour-*.head | wc -l)"
@@ -156,7 +158,7 @@ for i in range(1, 201):
     message = open(f"{folder}/load-{i}.msg").read()
     open(f"{folder}/load-{i}.form", "w").write(urllib.parse.urlencode({"message": message}))
 PY
-seq 200 | xargs -P 200 -I{} curl -sS -o "$WORK/forms/load-{}.body" "${json[@]}" \
+seq 200 | xargs -P 200 -I{} curl -sS -A "$VISITOR_AGENT" -o "$WORK/forms/load-{}.body" "${json[@]}" \
   -H 'Content-Type: application/x-www-form-urlencoded' --data-binary "@$WORK/forms/load-{}.form" \
   "$BASE_URL/cgi-bin/scrivlet-drop"
 ok="$(grep -lxF '{"sent":true,"text":"Sent."}' "$WORK"/forms/load-*.body | wc -l)"
@@ -177,5 +179,13 @@ for f in "$maildir"/new/*.opened; do
   [[ "$(cat "$f")" =~ ^Message\ number\ [0-9]+\ of\ the\ load\.$ ]] || fail "load: $f opens to '$(cat "$f")'"
   cmp -s "$f" "${f%.opened}.other" || fail "load: open_message differs on ${f%.opened}"
 done
+
+echo "== no trace of who sent: deliveries, refusals, 405, 429, 500, 507 above"
+log_complete "$BASE_URL" "$ACCESS_LOG" || fail "the access log is not written"
+[[ -z "$(lines_for /cgi-bin/scrivlet-drop "$ACCESS_LOG")" ]] ||
+  fail "the access log records the drop's URL: $(lines_for /cgi-bin/scrivlet-drop "$ACCESS_LOG" | head -n3)"
+written=("$ACCESS_LOG" "$LIGHTTPD_LOG" "$CGI_STDERR_LOG" "$WORK/state" "$maildir" "$WORK/full/mail" "$WORK/closed")
+[[ -z "$(traces_in "${written[@]}")" ]] ||
+  fail "the client's address or browser was written: $(traces_in "${written[@]}" | head -n3)"
 echo "$FAILURES failures"
 ((FAILURES == 0))

@@ -1,7 +1,7 @@
 # shellcheck shell=bash disable=SC2034
 # Sourced by the drop's server tests (behind lighttpd, through postfix): the
 # work folder of drop_env.sh, the drop beside the writer in a folder the
-# server's user reads, lighttpd's helpers (lighttpd.sh), and requests to the
+# server's user reads, lighttpd's helpers (lighttpd.sh), the visitor's traces (no_trace.sh), and requests to the
 # drop with curl.
 #
 #   in_own_mount_namespace REASON ARG...
@@ -15,8 +15,9 @@
 #                  drop (the server's user's); exports SCRIVLET_DROP_CONFIG
 #                  (WORK/drop.conf)
 #   post NAME FORM [CURL_ARG...]
-#                  posts the URL-encoded FORM file to the drop; the answer's
-#                  head in WORK/NAME.head, its body in WORK/NAME.body
+#                  posts the URL-encoded FORM file to the drop as the
+#                  visitor of no_trace.sh; the answer's head in
+#                  WORK/NAME.head, its body in WORK/NAME.body
 #   status_of NAME, header_of NAME HEADER
 #                  the answer's status, the value of one of its headers
 #   json           curl's arguments that ask for the JSON answer
@@ -26,6 +27,8 @@ drop_support="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$drop_support/drop_env.sh"
 # shellcheck source=lighttpd.sh
 source "$drop_support/lighttpd.sh"
+# shellcheck source=no_trace.sh
+source "$drop_support/no_trace.sh"
 json=(-H 'Accept: application/json')
 
 in_own_mount_namespace() {
@@ -53,7 +56,7 @@ drop_server_init() {
 post() {
   local name="$1" body="$2"
   shift 2
-  curl -sS -o "$WORK/$name.body" -D "$WORK/$name.head" -H 'Content-Type: application/x-www-form-urlencoded' \
+  curl -sS -A "$VISITOR_AGENT" -o "$WORK/$name.body" -D "$WORK/$name.head" -H 'Content-Type: application/x-www-form-urlencoded' \
     --data-binary "@$body" "$@" "$BASE_URL/cgi-bin/scrivlet-drop"
 }
 status_of() { head -n1 "$WORK/$1.head" | cut -d' ' -f2; }

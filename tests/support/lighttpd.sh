@@ -8,6 +8,11 @@
 #                          (default deploy/www) and the program; sets
 #                          BASE_URL, LIGHTTPD_PID, LIGHTTPD_CONF, LIGHTTPD_LOG,
 #                          CGI_STDERR_LOG, ACCESS_LOG
+#   start_lighttpd_logging_program PROGRAM STATE_DIR [WWW_DIR]
+#                          the same, but the access log also records the
+#                          requests to the program, which the shipped
+#                          configuration keeps out of it: for tests that
+#                          count them
 #   start_lighttpd_with WRITE_CONF STATE_DIR
 #                          the same with another configuration: the command
 #                          WRITE_CONF PORT writes it to standard output
@@ -58,6 +63,18 @@ start_lighttpd() {
 
 write_shipped_conf() {
   "$web_tests_root/deploy/write-lighttpd-conf" "$1" "$shipped_program" "$shipped_state" "$shipped_www"
+}
+
+start_lighttpd_logging_program() {
+  shipped_program="$1" shipped_state="$2" shipped_www="${3:-$web_tests_root/deploy/www}"
+  start_lighttpd_with write_program_logging_conf "$2"
+}
+
+# The condition comes after the shipped one, so it wins.
+write_program_logging_conf() {
+  write_shipped_conf "$1"
+  # shellcheck disable=SC2016 # lighttpd's $HTTP, not the shell's
+  printf '$HTTP["url"] == "/cgi-bin/scrivlet" {\n    accesslog.filename = "%s/access.log"\n}\n' "$shipped_state"
 }
 
 stop_lighttpd() {

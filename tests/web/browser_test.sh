@@ -15,7 +15,8 @@ mkdir -p "$work/server"
 cp -R "$root/deploy/www" "$work/www"
 "$root/deploy/write-page" --program "$program" >"$work/www/index.html"
 chmod -R a+rX "$work/www"
-start_lighttpd "$program" "$work/server" "$work/www"
+# The test counts the page's requests to the program in the access log.
+start_lighttpd_logging_program "$program" "$work/server" "$work/www"
 
 # The page's style and scripts load only with their own content types.
 for file in scrivlet.css:text/css form.js:text/javascript; do
