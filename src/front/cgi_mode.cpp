@@ -8,6 +8,7 @@
 #include "crypt/message_writer.h"
 #include "form/cgi_request.h"
 #include "form/within_memory.h"
+#include "front/cgi_texts.h"
 
 namespace {
 
@@ -15,11 +16,9 @@ void Answer(const char* line) {
     std::cout << line << std::endl;
 }
 
-const char kOutOfMemory[] = "Not enough memory for this request";
-
 bool AnswerPost() {
     return WithinMemory(HandlePost, [] {
-        Answer(kOutOfMemory);
+        Answer(kCgiOutOfMemory);
         return false;
     });
 }
@@ -29,41 +28,41 @@ bool AnswerPost() {
 bool HandlePost() {
     const FormRequest form = ReadFormRequest(std::getenv("CONTENT_LENGTH"), kAnyLength, std::cin);
     if (form.outcome == FormRequest::Outcome::kNoLength) {
-        Answer("CGI missing CONTENT_LENGTH");
+        Answer(kCgiNoContentLength);
         return false;
     }
     if (form.outcome == FormRequest::Outcome::kIncomplete) {
-        std::cout << "Input failed after " << form.received << " bytes" << std::endl;
+        std::cout << kCgiInputFailedAfter << form.received << " bytes" << std::endl;
         return false;
     }
     const auto key = form.fields.find("key");
     const auto data = form.fields.find("data");
     if (key == form.fields.end()) {
-        Answer("You must provide the public key in parameter 'key'");
+        Answer(kCgiNoKeyField);
         return false;
     }
     if (data == form.fields.end()) {
-        Answer("You must provide some data to encrypt in parameter 'data'");
+        Answer(kCgiNoDataField);
         return false;
     }
     STLString keyText = key->second;
     if (!ParseKeyText(keyText, "'key' parameter")) {
-        Answer("The public key appears to be in an invalid format.");
+        Answer(kCgiInvalidKey);
         return false;
     }
     std::istringstream input(data->second, std::ios::in | std::ios::binary);
     if (EncryptMessage(input, std::cout)) return true;
-    Answer("Encryption process failed");
+    Answer(kCgiEncryptionFailed);
     return false;
 }
 
 bool HandleGet() {
-    Answer("GET method not yet implemented");
+    Answer(kCgiGetNotImplemented);
     return false;
 }
 
 int RunCgiMode(const char* requestMethod) {
-    std::cout << "Content-type: text/plain" << std::endl << std::endl;
+    std::cout << kCgiContentType << std::endl << std::endl;
     int status = 0;
     switch (MethodOf(requestMethod)) {
         case RequestMethod::kPost:
@@ -76,6 +75,6 @@ int RunCgiMode(const char* requestMethod) {
         case RequestMethod::kOther:
             break;
     }
-    if (status == 0) Answer("__OK__");
+    if (status == 0) Answer(kCgiOk);
     return status;
 }
