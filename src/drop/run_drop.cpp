@@ -1,11 +1,8 @@
 #include "drop/run_drop.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <iostream>
-#include <new>
-#include <stdexcept>
 
 #include "common/globals.h"
 #include "drop/drop_key.h"
@@ -16,6 +13,8 @@
 #include "drop/maildir_delivery.h"
 #include "drop/maildir_parents.h"
 #include "drop/submission.h"
+#include "form/cgi_request.h"
+#include "form/within_memory.h"
 
 namespace {
 
@@ -75,8 +74,7 @@ Answer DeliverCounted(const DropSettings& settings, const DropKey& key, const Su
 }
 
 Answer Handle() {
-    const char* method = std::getenv("REQUEST_METHOD");
-    if (method == nullptr || std::strcmp(method, "POST") != 0) return Refusal(405, kNotPost);
+    if (MethodOf(std::getenv("REQUEST_METHOD")) != RequestMethod::kPost) return Refusal(405, kNotPost);
     DropSettings settings;
     DropKey key;
     std::string reason;
@@ -86,21 +84,11 @@ Answer Handle() {
     return DeliverCounted(settings, key, submission);
 }
 
-// Running out of memory is an answer like any other, never an abort.
-Answer HandleWithinMemory() {
-    try {
-        return Handle();
-    } catch (const std::bad_alloc&) {
-    } catch (const std::length_error&) {
-    }
-    return Refusal(500, kNoMemory);
-}
-
 }  // namespace
 
 int RunDrop() {
     const bool json = WantsJson(std::getenv("HTTP_ACCEPT"));
-    const Answer answer = HandleWithinMemory();
+    const Answer answer = WithinMemory(Handle, [] { return Refusal(500, kNoMemory); });
     WriteAnswer(std::cout, answer, json);
     return answer.status == 200 ? 0 : 1;
 }

@@ -1,14 +1,12 @@
 #include "drop/submission.h"
 
+#include <iostream>
 #include <sstream>
 
-#include "common/field_map.h"
 #include "crypt/message_writer.h"
 #include "drop/drop_texts.h"
 #include "drop/message_check.h"
-#include "form/content_length.h"
-#include "form/form_data.h"
-#include "form/request_body.h"
+#include "form/cgi_request.h"
 
 namespace {
 
@@ -43,20 +41,16 @@ Submission Checked(const std::string& message, const DropKey& key) {
 }  // namespace
 
 Submission ReadSubmission(const char* contentLength, const DropKey& key) {
-    const long long length = contentLength == nullptr ? 0 : ParseContentLength(contentLength);
-    if (length > kLargestForm) return Refused(413, kTooLarge);
-    FieldMap fields;
-    {
-        const STLString body = ReadRequestBody(length);
-        if (length > 0 && body.size() < static_cast<unsigned long long>(length))
-            return Refused(400, kIncomplete);
-        ParseFormData(body, fields);
-    }
-    const auto message = fields.find("message");
-    const auto data = fields.find("data");
-    if (message != fields.end() && data != fields.end()) return Refused(400, kBothFields);
-    if (message != fields.end()) return Checked(message->second, key);
-    if (data == fields.end()) return Refused(400, kNeitherField);
-    if (length > kLargestDataForm) return Refused(413, kTooLarge);
+    // Without CONTENT_LENGTH nothing is read: a form without fields.
+    const FormRequest form = ReadFormRequest(contentLength, kLargestForm, std::cin);
+    if (form.outcome == FormRequest::Outcome::kTooLarge) return Refused(413, kTooLarge);
+    if (form.outcome == FormRequest::Outcome::kIncomplete) return Refused(400, kIncomplete);
+    const auto message = form.fields.find("message");
+    const auto data = form.fields.find("data");
+    const auto none = form.fields.end();
+    if (message != none && data != none) return Refused(400, kBothFields);
+    if (message != none) return Checked(message->second, key);
+    if (data == none) return Refused(400, kNeitherField);
+    if (form.length > kLargestDataForm) return Refused(413, kTooLarge);
     return Encrypted(data->second);
 }

@@ -1,11 +1,10 @@
 #include "form/request_body.h"
 
 #include <algorithm>
-#include <iostream>
 #include <new>
 #include <stdexcept>
 
-STLString ReadRequestBody(long long length) {
+STLString ReadRequestBody(long long length, std::istream& input) {
     STLString body;
     if (length <= 0) return body;
     try {
@@ -16,11 +15,11 @@ STLString ReadRequestBody(long long length) {
     }
     char chunk[65536];
     unsigned long long remaining = static_cast<unsigned long long>(length);
-    while (remaining > 0 && std::cin.good()) {
+    while (remaining > 0 && input.good()) {
         const std::streamsize want =
             static_cast<std::streamsize>(std::min<unsigned long long>(remaining, sizeof chunk));
-        std::cin.read(chunk, want);
-        const std::streamsize got = std::cin.gcount();
+        input.read(chunk, want);
+        const std::streamsize got = input.gcount();
         try {
             body.append(chunk, static_cast<size_t>(got));
         } catch (const std::bad_alloc&) {

@@ -5,15 +5,7 @@
 
 #include "common/build_config.h"
 #include "common/globals.h"
-
-namespace {
-
-// A lone "-" has no option letter; it is reported as "-" itself.
-char OptionLetter(const char* argument) {
-    return argument[1] == '\0' ? '-' : argument[1];
-}
-
-}  // namespace
+#include "options/key_file_option.h"
 
 [[noreturn]] void Usage() {
     std::cerr << "Usage: " << gProgramName << " -kKEYFILE [input [output]]" << std::endl
@@ -28,23 +20,19 @@ char OptionLetter(const char* argument) {
 CommandLine ScanOptions(int argc, char** argv) {
     CommandLine line;
     int next = 1;
-    while (next < argc && argv[next][0] == '-') {
+    while (next < argc && IsOption(argv[next])) {
         const char* argument = argv[next];
         if (OptionLetter(argument) != 'k') {
-            std::cerr << "Unsupported option '" << OptionLetter(argument) << "'" << std::endl;
+            std::cerr << UnsupportedOptionLine(OptionLetter(argument)) << std::endl;
             Usage();
         }
-        if (argument[2] != '\0') {
-            line.keyFile = argument + 2;
-            next += 1;
-        } else {
-            if (next + 1 >= argc || argv[next + 1][0] == '-') {
-                std::cerr << "'k' option requires an file name argument" << std::endl;
-                Usage();
-            }
-            line.keyFile = argv[next + 1];
-            next += 2;
+        const size_t taken =
+            TakeKeyFileName(argument, next + 1 < argc ? argv[next + 1] : nullptr, line.keyFile);
+        if (taken == 0) {
+            std::cerr << kKeyFileNameMissing << std::endl;
+            Usage();
         }
+        next += static_cast<int>(taken);
         line.keyOptionSeen = true;
     }
     line.positional.assign(argv + next, argv + argc);

@@ -1,16 +1,21 @@
-// The leading options: "-kPRIVATE_KEY_FILE" or "-k PRIVATE_KEY_FILE", the
-// last one winning, "-i", and "--passphrase-file FILE" (or "=FILE").
-// Scanning stops at the first argument that does not begin with "-"; that
-// one and all after it are positional, two at most. "--help" and
-// "--version" answer on standard output with status 0.
+// The command line: "-kPRIVATE_KEY_FILE" or "-k PRIVATE_KEY_FILE", the
+// last one winning, "-i", and "--passphrase-file FILE" (or "=FILE"), then
+// the message file and the output file, both optional. Scanning stops at
+// the first argument that does not begin with "-"; that one and all after
+// it are file names, whatever they look like. "--help" and "--version",
+// where an option may stand, answer on standard output with status 0.
 #pragma once
 
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "common/stl_string.h"
 
+enum class OpenAction { kOpen, kHelp, kVersion };
+
 struct OpenCommandLine {
+    OpenAction action = OpenAction::kOpen;
     STLString keyFile;
     // Show the key ID and the time the message was written, not its text.
     bool showDetails = false;
@@ -19,9 +24,17 @@ struct OpenCommandLine {
     std::vector<STLString> positional;
 };
 
-// Scans argv[1..]; an unsupported option, a "-k" without a name, no "-k"
-// at all or more than two file names ends the process through OpenUsage.
-OpenCommandLine ScanOpenOptions(int argc, char** argv);
+// What is wrong with the command line: the line to show on standard error,
+// without the program-name prefix; the usage text follows it, status 1.
+struct OpenOptionError {
+    std::string line;
+};
 
-// Writes the usage text to standard error and exits with status 1.
-[[noreturn]] void OpenUsage();
+// Scans the arguments after the program name.
+std::variant<OpenCommandLine, OpenOptionError> ScanOpenOptions(const std::vector<std::string>& arguments);
+
+// The usage text, every line ending in a line feed.
+std::string OpenUsage(const std::string& programName);
+
+// What "--version" shows.
+extern const char kOpenVersion[];

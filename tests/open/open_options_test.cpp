@@ -1,0 +1,160 @@
+// The opener's command line as a value: every accepted form with what it
+// yields, and every refusal with its exact line, without running a process.
+#include "open/open_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace {
+
+struct Accepted {
+    const char* name;
+    std::vector<std::string> args;
+    OpenAction action;
+    std::string keyFile;
+    bool showDetails;
+    std::string passphraseFile;
+    std::vector<std::string> positional;
+};
+
+void PrintTo(const Accepted& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const OpenAction kOpen = OpenAction::kOpen;
+
+const Accepted kAccepted[] = {
+    {"key_attached", {"-kkey.pem"}, kOpen, "key.pem", false, "", {}},
+    {"key_separate", {"-k", "key.pem"}, kOpen, "key.pem", false, "", {}},
+    {"key_attached_may_begin_with_dash", {"-k-key.pem"}, kOpen, "-key.pem", false, "", {}},
+    {"key_separate_may_be_empty", {"-k", ""}, kOpen, "", false, "", {}},
+    {"last_key_wins", {"-ka.pem", "-k", "b.pem", "-kc.pem"}, kOpen, "c.pem", false, "", {}},
+    {"details_before_key", {"-i", "-kkey.pem"}, kOpen, "key.pem", true, "", {}},
+    {"details_after_key", {"-kkey.pem", "-i"}, kOpen, "key.pem", true, "", {}},
+    {"details_twice", {"-i", "-kkey.pem", "-i"}, kOpen, "key.pem", true, "", {}},
+    {"passphrase_file_separate",
+     {"--passphrase-file", "p.txt", "-kkey.pem"},
+     kOpen,
+     "key.pem",
+     false,
+     "p.txt",
+     {}},
+    {"passphrase_file_attached",
+     {"-kkey.pem", "--passphrase-file=p.txt"},
+     kOpen,
+     "key.pem",
+     false,
+     "p.txt",
+     {}},
+    {"passphrase_file_separate_may_begin_with_dash",
+     {"-kkey.pem", "--passphrase-file", "-p.txt"},
+     kOpen,
+     "key.pem",
+     false,
+     "-p.txt",
+     {}},
+    {"last_passphrase_file_wins",
+     {"--passphrase-file=a", "--passphrase-file", "b", "-kkey.pem"},
+     kOpen,
+     "key.pem",
+     false,
+     "b",
+     {}},
+    {"message_file", {"-kkey.pem", "in.msg"}, kOpen, "key.pem", false, "", {"in.msg"}},
+    {"message_and_output",
+     {"-kkey.pem", "in.msg", "out.txt"},
+     kOpen,
+     "key.pem",
+     false,
+     "",
+     {"in.msg", "out.txt"}},
+    {"scan_stops_at_first_file",
+     {"-kkey.pem", "in.msg", "-i"},
+     kOpen,
+     "key.pem",
+     false,
+     "",
+     {"in.msg", "-i"}},
+    {"empty_argument_is_a_file", {"-kkey.pem", "", "-kx"}, kOpen, "key.pem", false, "", {"", "-kx"}},
+    {"help", {"--help"}, OpenAction::kHelp, "", false, "", {}},
+    {"help_after_key", {"-kkey.pem", "--help"}, OpenAction::kHelp, "key.pem", false, "", {}},
+    {"help_before_an_unsupported_option", {"--help", "-x"}, OpenAction::kHelp, "", false, "", {}},
+    {"version", {"--version"}, OpenAction::kVersion, "", false, "", {}},
+    {"version_after_details", {"-i", "--version", "-x"}, OpenAction::kVersion, "", true, "", {}},
+};
+
+class AcceptedOptions : public ::testing::TestWithParam<Accepted> {};
+
+TEST_P(AcceptedOptions, YieldTheCommandLine) {
+    const Accepted& c = GetParam();
+    const auto scanned = ScanOpenOptions(c.args);
+    ASSERT_TRUE(std::holds_alternative<OpenCommandLine>(scanned)) << std::get<OpenOptionError>(scanned).line;
+    const OpenCommandLine& line = std::get<OpenCommandLine>(scanned);
+    EXPECT_EQ(line.action, c.action);
+    EXPECT_EQ(line.keyFile, c.keyFile);
+    EXPECT_EQ(line.showDetails, c.showDetails);
+    EXPECT_EQ(line.passphraseFile, c.passphraseFile);
+    EXPECT_EQ(std::vector<std::string>(line.positional.begin(), line.positional.end()), c.positional);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AcceptedOptions, ::testing::ValuesIn(kAccepted),
+                         [](const ::testing::TestParamInfo<Accepted>& info) { return info.param.name; });
+
+struct Refused {
+    const char* name;
+    std::vector<std::string> args;
+    std::string line;
+};
+
+void PrintTo(const Refused& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const char kNoKey[] = "You must specify the private key file";
+const char kNoKeyName[] = "'k' option requires an file name argument";
+const char kTooMany[] = "Too many arguments: give at most a message file and an output file";
+
+const Refused kRefused[] = {
+    {"no_arguments", {}, kNoKey},
+    {"only_details", {"-i"}, kNoKey},
+    {"only_passphrase_file", {"--passphrase-file", "p.txt"}, kNoKey},
+    {"key_after_the_first_file", {"in.msg", "-kkey.pem"}, kNoKey},
+    {"unsupported_option", {"-x"}, "Unsupported option 'x'"},
+    {"unsupported_after_key", {"-kkey.pem", "-x"}, "Unsupported option 'x'"},
+    {"upper_case_k", {"-K", "key.pem"}, "Unsupported option 'K'"},
+    {"double_dash", {"--", "-kkey.pem"}, "Unsupported option '-'"},
+    {"lone_dash", {"-"}, "Unsupported option '-'"},
+    {"help_with_more", {"--helpx"}, "Unsupported option '-'"},
+    {"passphrase_file_with_more", {"--passphrase-filex", "-kkey.pem"}, "Unsupported option '-'"},
+    {"k_without_name", {"-k"}, kNoKeyName},
+    {"k_followed_by_option", {"-k", "-i"}, kNoKeyName},
+    {"k_followed_by_lone_dash", {"-k", "-"}, kNoKeyName},
+    {"i_with_argument", {"-ix", "-kkey.pem"}, "'i' option takes no argument"},
+    {"three_files", {"-kkey.pem", "a.msg", "b.msg", "c.msg"}, kTooMany},
+    {"help_after_file_names", {"-kkey.pem", "a.msg", "b.msg", "--help"}, kTooMany},
+    {"passphrase_file_without_name",
+     {"-kkey.pem", "--passphrase-file"},
+     "'--passphrase-file' option requires a file name argument"},
+};
+
+class RefusedOptions : public ::testing::TestWithParam<Refused> {};
+
+TEST_P(RefusedOptions, NameWhatIsWrong) {
+    const auto scanned = ScanOpenOptions(GetParam().args);
+    ASSERT_TRUE(std::holds_alternative<OpenOptionError>(scanned));
+    EXPECT_EQ(std::get<OpenOptionError>(scanned).line, GetParam().line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedOptions, ::testing::ValuesIn(kRefused),
+                         [](const ::testing::TestParamInfo<Refused>& info) { return info.param.name; });
+
+TEST(OpenUsage, NamesTheProgramAsInvoked) {
+    const std::string usage = OpenUsage("/usr/bin/scrivlet-open");
+    EXPECT_EQ(usage.substr(0, usage.find('\n') + 1),
+              "Usage: /usr/bin/scrivlet-open -kPRIVATE_KEY_FILE [-i] [message [output]]\n");
+}
+
+}  // namespace
