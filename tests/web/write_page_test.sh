@@ -108,16 +108,19 @@ grep -qxF '  <h2 id="recipient-summary">Encrypting for: a key without an ID · 1
 grep -qxF "$(grep 'id="next-step"' "$root/deploy/www/index.html")" "$work/weak.html" || fail "weak: no next step"
 passed=$((passed + 1))
 
-# A drop's page: the form posts to the drop, the text alone (the key field
-# has no name), the button reads "Send", the result says the message was
-# sent and to whom, and the contact line stands under the button. Against
-# the same page without --drop, nothing else changes.
+# A drop's page: it runs the drop page's script, the form posts to the
+# drop, the text alone (the key field has no name), the button reads "Send",
+# the result says the message was sent and to whom, and the contact line
+# stands under the button. Against the same page without --drop, nothing
+# else changes.
 write_page --drop '/drop?to=R&D' --contact 'Mail <tips@acme.example> & "us"' "$work/good.key" 'Write to "R&D"' \
   >"$work/drop.html" 2>"$work/drop.err" || fail "drop: $(cat "$work/drop.err")"
 [[ ! -s "$work/drop.err" ]] || fail "drop: said $(cat "$work/drop.err")"
 write_page "$work/good.key" 'Write to "R&D"' >"$work/fixed.html"
 diff "$work/fixed.html" "$work/drop.html" >"$work/drop.diff" || true
 cat >"$work/drop.expected" <<EXPECTED
+< <script type="module" src="form.js"></script>
+> <script type="module" src="drop-page.js"></script>
 < <form id="form" method="post" action="/cgi-bin/scrivlet" accept-charset="UTF-8" autocomplete="off" data-body-limit="1048576">
 > <form id="form" method="post" action="/drop?to=R&amp;D" data-drop="" accept-charset="UTF-8" autocomplete="off" data-body-limit="1048576">
 <   <input type="hidden" id="key" name="key" value="Key:R&amp;D &lt;lab&gt;:$(cat "$keys/rsa2048.hex")">
