@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # deploy/write-page: the page it writes for the program (the host the build
 # was configured with, nothing else changed), the page for a good key file
-# (the browser test shows it in Chromium), and its refusal of every key file
-# it cannot use.
+# (the browser test shows it in Chromium), the limits it takes from the
+# page's contract, and its refusal of every key file it cannot use.
 #   write_page_test.sh PROGRAM KEYS_DIR HOST
 set -euo pipefail
 program="$(realpath "$1")"
@@ -42,6 +42,19 @@ cmp "$work/open.html" "$work/installed.html" || fail "installed: another page"
 "$work/installed/write-page" --program "$program" "$keys/rsa2048.hex" "Title" >"$work/installed-fixed.html"
 write_page "$keys/rsa2048.hex" "Title" >"$work/source-fixed.html"
 cmp "$work/source-fixed.html" "$work/installed-fixed.html" || fail "installed: another fixed page"
+passed=$((passed + 1))
+
+# Its limits are the page's contract beside it (www/contract.js).
+sed -i 's/^export const SAFE_MODULUS_BITS = .*;$/export const SAFE_MODULUS_BITS = 4096;/' \
+  "$work/installed/www/contract.js"
+"$work/installed/write-page" --program "$program" "$keys/rsa2048.hex" "Title" >/dev/null 2>"$work/contract.err"
+[[ "$(cat "$work/contract.err")" == "write-page: warning: a key of 2048 bits is no longer safe; use 4096 bits or more" ]] ||
+  fail "contract: said $(cat "$work/contract.err")"
+sed -i '/^export const LARGEST_MODULUS_BITS = /d' "$work/installed/www/contract.js"
+status=0
+"$work/installed/write-page" --program "$program" >/dev/null 2>"$work/contract.err" || status=$?
+[[ "$status" == 1 && "$(cat "$work/contract.err")" == "write-page: $work/installed/www/contract.js holds no LARGEST_MODULUS_BITS" ]] ||
+  fail "contract: status $status, said $(cat "$work/contract.err")"
 passed=$((passed + 1))
 
 # A good key file with CR LF line ends and an ID that needs escaping.
