@@ -2,18 +2,22 @@
 // line "__OK__", or one report line, which is matched to the field it
 // concerns and given a hint on how to put it right.
 
-const OK_LINE = "__OK__\n";
+import {
+  CGI_ENCRYPTION_FAILED, CGI_INVALID_KEY, CGI_NO_DATA_FIELD, CGI_NO_KEY_FIELD, CGI_OK, CGI_OUT_OF_MEMORY,
+} from "./contract.js";
+
+const OK_LINE = `${CGI_OK}\n`;
 
 const REPORTS = [
-  ["The public key appears to be in an invalid format.", "key",
+  [CGI_INVALID_KEY, "key",
     "Paste the first line of the recipient's key file (Key:ID:HEX, or the bare hex) or their PEM public key."],
-  ["Encryption process failed", "key",
+  [CGI_ENCRYPTION_FAILED, "key",
     "This key cannot be used: it is probably damaged or cut short. " +
     "Paste the whole key line again, or ask the recipient for their key file."],
-  ["Not enough memory for this request", "form",
+  [CGI_OUT_OF_MEMORY, "form",
     "The server is short of memory. Nothing was encrypted: try again later, or send a shorter text."],
-  ["You must provide the public key in parameter 'key'", "key", "Paste the recipient's public key."],
-  ["You must provide some data to encrypt in parameter 'data'", "data", "Type the text to encrypt."],
+  [CGI_NO_KEY_FIELD, "key", "Paste the recipient's public key."],
+  [CGI_NO_DATA_FIELD, "data", "Type the text to encrypt."],
 ];
 
 // { ok: true, message } or { ok: false, field: "key" | "data" | "form",

@@ -3,10 +3,11 @@
 // Encodes into one byte array sized up front, so that megabytes cost linear
 // time.
 
+import { BASE64_LINE_LENGTH } from "./contract.js";
+
 const ALPHABET = new TextEncoder().encode("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
 const EQUALS = 0x3d;
 const LINE_FEED = 0x0a;
-export const BASE64_LINE_LENGTH = 72;
 // The bytes one full line holds.
 const LINE_BYTES = (BASE64_LINE_LENGTH / 4) * 3;
 

@@ -3,14 +3,11 @@
 // breaks as CR LF), since the server caps the body, not the text; and
 // states sizes in the characters a visitor counts.
 
+import { withCrLf } from "./line-breaks.js";
+
 // Bytes that travel as themselves; every other byte takes three ("%XX").
 const KEPT = new Uint8Array(128);
 for (const c of "*-._ 0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") KEPT[c.charCodeAt(0)] = 1;
-
-// A browser sends every line break of a text area as CR LF.
-function withCrLf(text) {
-  return text.replace(/\r\n?|\n/g, "\r\n");
-}
 
 // What one character takes once encoded; a line break is counted where it
 // is a line feed, or a carriage return not followed by one, as CR LF.

@@ -15,8 +15,16 @@
 // A key refused in the last two steps makes the program answer that the
 // encryption failed.
 
-const INVALID_FORMAT_ANSWER = "The public key appears to be in an invalid format.";
-const ENCRYPTION_FAILED_ANSWER = "Encryption process failed";
+import {
+  CGI_ENCRYPTION_FAILED, CGI_INVALID_KEY, CHECKED_HEX_DIGITS, LARGEST_EXPONENT_BITS,
+  LARGEST_FREE_EXPONENT_MODULUS_BITS, LARGEST_MODULUS_BITS, SHORTEST_KEY_HEX, SMALLEST_MODULUS_BITS,
+} from "./contract.js";
+import { hexValue, keyHexBytes, splitKeyLine } from "./key-line.js";
+import { withCrLf } from "./line-breaks.js";
+import {
+  BIT_STRING, CONSTRUCTED, INTEGER, NULL_TAG, OBJECT_ID, RSA_ENCRYPTION_ARCS, RSA_ENCRYPTION_FIRST_OCTET, SEQUENCE,
+  bitLength, rsaPublicKey, subjectPublicKeyInfo,
+} from "./rsa-der.js";
 
 // A key the program refuses; the message is the program's answer line.
 export class KeyRefusal extends Error {
@@ -26,96 +34,29 @@ export class KeyRefusal extends Error {
   }
 }
 
-const KEY_PREFIX = "Key:";
-const COLON = 0x3a;
-const CARRIAGE_RETURN = 0x0d;
-const LINE_FEED = 0x0a;
-const MINIMUM_HEX_BYTES = 10;
-const CHECKED_HEX_DIGITS = 5;
-
-const LARGEST_MODULUS_BITS = 16384;
-const LARGEST_FREE_EXPONENT_MODULUS_BITS = 3072;
-const LARGEST_EXPONENT_BITS = 64;
-// OAEP with SHA-1 takes 2 * 20 + 2 bytes of the block, the message key 16;
-// the block is one bit shorter than the modulus.
-const SMALLEST_MODULUS_BITS = 457;
-
-// The value of a hexadecimal digit's character code, or -1.
-function hexValue(code) {
-  if (code >= 0x30 && code <= 0x39) return code - 0x30;
-  const lower = code | 0x20;
-  if (lower >= 0x61 && lower <= 0x66) return lower - 0x61 + 10;
-  return -1;
-}
-
-// Line breaks as a browser posts every form field: CR LF.
-export function asPosted(text) {
-  return text.replace(/\r\n|\r|\n/g, "\r\n");
-}
-
-function startsWithPrefix(bytes) {
-  for (let i = 0; i < KEY_PREFIX.length; i++) {
-    if (bytes[i] !== KEY_PREFIX.charCodeAt(i)) return false;
-  }
-  return true;
-}
-
+// The hex at first sight, as the program sees it: at least so many bytes
+// (UTF-8, as the form posts them), the first few hexadecimal digits.
 function looksLikeKeyHex(hex) {
-  if (hex.length < MINIMUM_HEX_BYTES) return false;
+  if (new TextEncoder().encode(hex).length < SHORTEST_KEY_HEX) return false;
   for (let i = 0; i < CHECKED_HEX_DIGITS; i++) {
-    if (hexValue(hex[i]) < 0) return false;
+    if (hexValue(hex.charCodeAt(i)) < 0) return false;
   }
   return true;
 }
 
-// Splits the posted key bytes into { id, hex } (both Uint8Array).
-function splitKeyText(bytes) {
-  let id = new Uint8Array(0);
-  let hex = bytes;
-  if (startsWithPrefix(bytes)) {
-    const rest = bytes.subarray(KEY_PREFIX.length);
-    const colon = rest.indexOf(COLON);
-    if (colon < 0) throw new KeyRefusal(INVALID_FORMAT_ANSWER);
-    id = rest.subarray(0, colon);
-    if (id.includes(CARRIAGE_RETURN) || id.includes(LINE_FEED)) throw new KeyRefusal(INVALID_FORMAT_ANSWER);
-    hex = rest.subarray(colon + 1);
-  }
-  if (!looksLikeKeyHex(hex)) throw new KeyRefusal(INVALID_FORMAT_ANSWER);
-  return { id, hex };
-}
-
-// Every pair of hexadecimal digits, anything else skipped.
-function decodeHex(hex) {
-  const bytes = new Uint8Array(hex.length >> 1);
-  let size = 0;
-  let high = -1;
-  for (const code of hex) {
-    const value = hexValue(code);
-    if (value < 0) continue;
-    if (high < 0) {
-      high = value;
-    } else {
-      bytes[size++] = (high << 4) | value;
-      high = -1;
-    }
-  }
-  return bytes.subarray(0, size);
+// Splits the posted key field into { id, hex }; an ID with a line break in
+// it would add lines to the message.
+function splitKeyText(posted) {
+  const split = splitKeyLine(posted);
+  if (!split || /[\r\n]/.test(split.id)) throw new KeyRefusal(CGI_INVALID_KEY);
+  const hex = posted.slice(split.hexAt);
+  if (!looksLikeKeyHex(hex)) throw new KeyRefusal(CGI_INVALID_KEY);
+  return { id: split.id, hex };
 }
 
 function refuse() {
-  throw new KeyRefusal(ENCRYPTION_FAILED_ANSWER);
+  throw new KeyRefusal(CGI_ENCRYPTION_FAILED);
 }
-
-const SEQUENCE = 0x30;
-const INTEGER = 0x02;
-const BIT_STRING = 0x03;
-const NULL_TAG = 0x05;
-const OBJECT_ID = 0x06;
-const CONSTRUCTED = 0x20;
-
-// rsaEncryption, 1.2.840.113549.1.1.1, after its first two arcs.
-const RSA_ENCRYPTION_ARCS = [840, 113549, 1, 1, 1];
-const RSA_ENCRYPTION_FIRST_OCTET = 1 * 40 + 2;
 
 // A BER reader over bytes[at, limit). Elements of definite length bound what
 // their content may read; indefinite ones run to their end-of-content octets
@@ -233,10 +174,6 @@ function readRsaPublicKey(der) {
   return { modulus, exponent };
 }
 
-function bitLength(number) {
-  return number.length === 0 ? 0 : (number.length - 1) * 8 + (32 - Math.clz32(number[0]));
-}
-
 const isOdd = (number) => number.length > 0 && (number[number.length - 1] & 1) === 1;
 
 // a < b for numbers of the same length.
@@ -258,41 +195,16 @@ function checkUsable({ modulus, exponent }) {
   if (modulusBits < SMALLEST_MODULUS_BITS) refuse();
 }
 
-function derLength(length) {
-  if (length < 0x80) return [length];
-  const octets = [];
-  for (let rest = length; rest > 0; rest = Math.floor(rest / 256)) octets.unshift(rest % 256);
-  return [0x80 | octets.length, ...octets];
-}
-
-function derElement(tag, content) {
-  return [tag, ...derLength(content.length), ...content];
-}
-
-// A positive number's bytes as the content of a DER INTEGER.
-function integerContent(number) {
-  return number[0] & 0x80 ? [0, ...number] : [...number];
-}
-
-// The key as DER, the one encoding the browser's Web Crypto must import,
-// whatever BER form the program read.
-function derSubjectPublicKeyInfo({ modulus, exponent }) {
-  const rsaKey = derElement(SEQUENCE, [
-    ...derElement(INTEGER, integerContent(modulus)),
-    ...derElement(INTEGER, integerContent(exponent)),
-  ]);
-  const oid = [RSA_ENCRYPTION_FIRST_OCTET, 0x86, 0x48, 0x86, 0xf7, 0x0d, 0x01, 0x01, 0x01];
-  const algorithm = derElement(SEQUENCE, [...derElement(OBJECT_ID, oid), NULL_TAG, 0]);
-  return Uint8Array.from(derElement(SEQUENCE, [...algorithm, ...derElement(BIT_STRING, [0, ...rsaKey])]));
-}
-
 // Reads a posted key field as the program does. Returns { keyId (string),
 // spki (DER Uint8Array) }; throws KeyRefusal with the program's answer for a
 // key it refuses.
 export function readPostedKey(keyField) {
-  const bytes = new TextEncoder().encode(asPosted(keyField));
-  const { id, hex } = splitKeyText(bytes);
-  const key = readRsaPublicKey(decodeHex(hex));
+  const { id, hex } = splitKeyText(withCrLf(keyField));
+  const key = readRsaPublicKey(keyHexBytes(hex));
   checkUsable(key);
-  return { keyId: new TextDecoder().decode(id), spki: derSubjectPublicKeyInfo(key) };
+  // The ID as the program receives it: a lone surrogate posted as U+FFFD.
+  const keyId = new TextDecoder().decode(new TextEncoder().encode(id));
+  // The key as DER, the one encoding the browser's Web Crypto must import,
+  // whatever BER form the program read.
+  return { keyId, spki: subjectPublicKeyInfo(rsaPublicKey(key.modulus, key.exponent)) };
 }

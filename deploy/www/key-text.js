@@ -5,17 +5,15 @@
 // Used by the form page and by the unit tests under node (deploy/package.json
 // marks the folder's scripts as modules for node).
 
-const RSA_ENCRYPTION_OID = "2a864886f70d010101";
-// The smallest modulus for which the program can write a message: OAEP with
-// SHA-1 needs 2 * 20 + 2 bytes of room besides the 16-byte message key.
-const SMALLEST_MODULUS_BITS = 457;
-export const SAFE_MODULUS_BITS = 2048;
-// The program's bounds on the work a key can cause (those OpenSSL applies
-// to RSA public keys): the modulus length, and above 3072 bits the public
-// exponent's length too.
-const LARGEST_MODULUS_BITS = 16384;
-const LARGEST_FREE_EXPONENT_MODULUS_BITS = 3072;
-const LARGEST_EXPONENT_BITS = 64;
+import {
+  LARGEST_EXPONENT_BITS, LARGEST_FREE_EXPONENT_MODULUS_BITS, LARGEST_MODULUS_BITS, SAFE_MODULUS_BITS,
+  SMALLEST_MODULUS_BITS,
+} from "./contract.js";
+import { formatKeyLine, keyHexBytes, splitKeyLine } from "./key-line.js";
+import {
+  BIT_STRING, DerFault, INTEGER, OBJECT_ID, SEQUENCE, bitLength, isRsaEncryptionOid, readElement,
+  subjectPublicKeyInfo,
+} from "./rsa-der.js";
 
 // Thrown for key text that cannot be read; its message and hint are shown
 // next to the key field.
@@ -39,42 +37,9 @@ function notAPublicKey() {
     "Paste the first line of the recipient's key file, or their PEM public key.");
 }
 
-// One DER element: its tag, and where its content starts and ends.
-function readElement(der, at, end) {
-  if (at + 2 > end) throw cutShort();
-  const tag = der[at];
-  let length = der[at + 1];
-  let start = at + 2;
-  if (length & 0x80) {
-    const octets = length & 0x7f;
-    if (octets === 0 || octets > 4) throw notAPublicKey();
-    if (start + octets > end) throw cutShort();
-    length = 0;
-    for (let i = 0; i < octets; i++) length = length * 256 + der[start + i];
-    start += octets;
-  }
-  if (start + length > end) throw cutShort();
-  return { tag, start, end: start + length };
-}
-
 function expectTag(element, tag) {
   if (element.tag !== tag) throw notAPublicKey();
   return element;
-}
-
-const SEQUENCE = 0x30;
-const INTEGER = 0x02;
-const BIT_STRING = 0x03;
-const OBJECT_ID = 0x06;
-
-function hexOf(bytes) {
-  return Array.from(bytes, (b) => b.toString(16).padStart(2, "0")).join("");
-}
-
-function bitLength(der, start, end) {
-  while (start < end && der[start] === 0) start++;
-  if (start === end) return 0;
-  return (end - start - 1) * 8 + (32 - Math.clz32(der[start]));
 }
 
 // The sizes of an RSAPublicKey (SEQUENCE of modulus and exponent):
@@ -84,8 +49,8 @@ function rsaPublicKeyBits(der, element) {
   const exponent = expectTag(readElement(der, modulus.end, element.end), INTEGER);
   if (exponent.end !== element.end) throw notAPublicKey();
   return {
-    modulusBits: bitLength(der, modulus.start, modulus.end),
-    exponentBits: bitLength(der, exponent.start, exponent.end),
+    modulusBits: bitLength(der.subarray(modulus.start, modulus.end)),
+    exponentBits: bitLength(der.subarray(exponent.start, exponent.end)),
   };
 }
 
@@ -101,22 +66,6 @@ function looksLikePrivateKey(der) {
   }
 }
 
-// Wraps an RSAPublicKey (PKCS #1) into the SubjectPublicKeyInfo that the
-// program reads.
-function derLength(length) {
-  if (length < 0x80) return [length];
-  const octets = [];
-  for (let rest = length; rest > 0; rest = Math.floor(rest / 256)) octets.unshift(rest % 256);
-  return [0x80 | octets.length, ...octets];
-}
-
-function wrapRsaPublicKey(pkcs1) {
-  const algorithm = [SEQUENCE, 13, OBJECT_ID, 9, ...bytesOfHex(RSA_ENCRYPTION_OID), 0x05, 0x00];
-  const bitString = [BIT_STRING, ...derLength(pkcs1.length + 1), 0x00, ...pkcs1];
-  const content = [...algorithm, ...bitString];
-  return Uint8Array.from([SEQUENCE, ...derLength(content.length), ...content]);
-}
-
 // Reads a DER SubjectPublicKeyInfo, or a bare RSAPublicKey which it wraps
 // into one. Returns { der, modulusBits, exponentBits, wrapped }.
 function readPublicKeyDer(der) {
@@ -125,11 +74,11 @@ function readPublicKeyDer(der) {
   if (outer.end !== der.length) throw notAPublicKey();
   const first = readElement(der, outer.start, outer.end);
   if (first.tag === INTEGER) {
-    return { der: wrapRsaPublicKey(der), ...rsaPublicKeyBits(der, outer), wrapped: true };
+    return { der: subjectPublicKeyInfo(der), ...rsaPublicKeyBits(der, outer), wrapped: true };
   }
   expectTag(first, SEQUENCE);
   const oid = expectTag(readElement(der, first.start, first.end), OBJECT_ID);
-  if (hexOf(der.subarray(oid.start, oid.end)) !== RSA_ENCRYPTION_OID) {
+  if (!isRsaEncryptionOid(der.subarray(oid.start, oid.end))) {
     throw new KeyProblem("not-rsa", "This is not an RSA key.",
       "Scrivlet encrypts only for RSA keys: ask the recipient for their RSA public key.");
   }
@@ -138,12 +87,6 @@ function readPublicKeyDer(der) {
   const inner = expectTag(readElement(der, bits.start + 1, bits.end), SEQUENCE);
   if (inner.end !== bits.end) throw notAPublicKey();
   return { der, ...rsaPublicKeyBits(der, inner), wrapped: false };
-}
-
-function bytesOfHex(hex) {
-  const bytes = new Uint8Array(hex.length / 2);
-  for (let i = 0; i < bytes.length; i++) bytes[i] = parseInt(hex.substr(2 * i, 2), 16);
-  return bytes;
 }
 
 // The key's hex digits, read as the program reads them: white space inside
@@ -194,25 +137,24 @@ function privateKeyRefusal() {
     "Paste the recipient's public key instead.");
 }
 
-// Splits a key line the way the program does: "Key:" + ID + ":" + hex, or
-// bare hex with no ID. Returns the ID and where the hex starts.
-function splitKeyLine(pasted, start) {
-  if (!pasted.startsWith("Key:", start)) return { id: "", hexAt: start };
-  const colon = pasted.indexOf(":", start + 4);
-  if (colon < 0) {
+// The ID and where the hex starts in what was pasted, its white space at
+// the end cut off.
+function splitPasted(pasted, start) {
+  const split = splitKeyLine(pasted, start);
+  if (!split) {
     throw new KeyProblem("no-colon", "The key line has no ':' after the key ID.",
       "A key line with an ID reads Key:ID:HEX. " + PASTE_WHOLE_LINE);
   }
-  const id = pasted.slice(start + 4, colon);
-  if (!pasted.slice(colon + 1).trim()) {
-    throw new KeyProblem("no-hex", `The key line names the key "${id}" but holds no key after it.`,
+  if (!pasted.slice(split.hexAt).trim()) {
+    throw new KeyProblem("no-hex", `The key line names the key "${split.id}" but holds no key after it.`,
       "The hexadecimal digits after Key:ID: are missing. " + PASTE_WHOLE_LINE);
   }
-  return { id, hexAt: colon + 1 };
+  return split;
 }
 
-function keyLineOf(id, der) {
-  return (id ? `Key:${id}:` : "") + hexOf(der);
+// What the DER reader found wrong, as a report on the key.
+function derProblem(fault) {
+  return fault.kind === "cut-short" ? cutShort() : notAPublicKey();
 }
 
 // Reads what was pasted as the key. On success: { ok: true, line, id,
@@ -237,11 +179,11 @@ export function readKeyText(pasted) {
       read = readPublicKeyDer(pemDer(text));
     } else {
       const start = pasted.length - pasted.trimStart().length;
-      const split = splitKeyLine(pasted.trimEnd(), start);
+      const split = splitPasted(pasted.trimEnd(), start);
       id = split.id;
       const hex = checkedHex(pasted.trimEnd(), split.hexAt);
       typed = pasted.slice(start, split.hexAt) + hex;
-      const der = bytesOfHex(hex);
+      const der = keyHexBytes(hex);
       if (looksLikePrivateKey(der)) throw privateKeyRefusal();
       read = readPublicKeyDer(der);
     }
@@ -263,12 +205,13 @@ export function readKeyText(pasted) {
     }
     const converted = isPem || read.wrapped;
     return {
-      ok: true, line: converted ? keyLineOf(id, read.der) : typed, id, modulusBits: read.modulusBits,
+      ok: true, line: converted ? formatKeyLine(id, read.der) : typed, id, modulusBits: read.modulusBits,
       converted, weak: read.modulusBits < SAFE_MODULUS_BITS,
     };
   } catch (error) {
-    if (!(error instanceof KeyProblem)) throw error;
-    return { ok: false, problem: error.problem, message: error.message, hint: error.hint };
+    const problem = error instanceof DerFault ? derProblem(error) : error;
+    if (!(problem instanceof KeyProblem)) throw error;
+    return { ok: false, problem: problem.problem, message: problem.message, hint: problem.hint };
   }
 }
 

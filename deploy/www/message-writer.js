@@ -20,21 +20,16 @@
 // with base64 in lines of 72 characters.
 
 import { base64Lines } from "./base64-lines.js";
-import { KeyRefusal, asPosted, readPostedKey } from "./key-checks.js";
+import {
+  BANNER_LINE, BLOCK_MARKER, HEADER_END_LINE, HOST_LINE_PREFIX, IV_SIZE, KEY_ID_LINE_PREFIX, MESSAGE_KEY_SIZE,
+  MINIMUM_TEXT_SIZE, TEXT_PADDING,
+} from "./contract.js";
+import { KeyRefusal, readPostedKey } from "./key-checks.js";
+import { withCrLf } from "./line-breaks.js";
 import { md5Hex } from "./md5.js";
 import { encryptPadded, encryptText } from "./text-cipher.js";
 
 export { KeyRefusal };
-
-const BANNER_LINE = "Scrivlet Encoder/Decoder Version: 1.6";
-const HOST_LINE_PREFIX = "Available from ";
-const KEY_ID_LINE_PREFIX = "ID:";
-const BLOCK_MARKER = "*";
-const HEADER_END_LINE = "**";
-const MESSAGE_KEY_SIZE = 16;
-const IV_SIZE = 16;
-const MINIMUM_TEXT_SIZE = 17;
-const TEXT_PADDING = 0x20;
 
 // True where the browser offers Web Crypto: a secure context (HTTPS or a
 // loopback address).
@@ -45,9 +40,9 @@ export function canEncryptLocally() {
 // The text as the program receives it from the form: UTF-8, line breaks as
 // CR LF, padded with spaces to the shortest text the cipher mode takes.
 function textAsEncrypted(text) {
-  const posted = new TextEncoder().encode(asPosted(text));
+  const posted = new TextEncoder().encode(withCrLf(text));
   if (posted.length >= MINIMUM_TEXT_SIZE) return posted;
-  const padded = new Uint8Array(MINIMUM_TEXT_SIZE).fill(TEXT_PADDING);
+  const padded = new Uint8Array(MINIMUM_TEXT_SIZE).fill(TEXT_PADDING.charCodeAt(0));
   padded.set(posted);
   return padded;
 }

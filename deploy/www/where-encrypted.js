@@ -23,6 +23,16 @@ export function pageCanWrite(host) {
   return host !== "" && canEncryptLocally();
 }
 
+function isLoopback(host) {
+  return host === "localhost" || host.endsWith(".localhost") || host === "[::1]" || /^127(\.\d{1,3}){3}$/.test(host);
+}
+
+// Whether the page at `location` came over plain HTTP from another machine,
+// so that the text can be read on its way to the server.
+export function cameOverPlainHttp({ protocol, hostname }) {
+  return protocol !== "https:" && !isLoopback(hostname);
+}
+
 // Whether the browser imports the key of a form's key field, as writing the
 // message will. A key the program refuses counts as taken: the page then
 // answers as the program does, and sends nothing.

@@ -11,3 +11,5 @@ const char kKeyLinePrefix[] = "Key:";
 const size_t kLongestKeyLine = 2047;
 // The shortest key hex that can be a key at all.
 const size_t kShortestKeyHex = 10;
+// The leading digits of the key hex checked at first sight.
+const size_t kCheckedHexDigits = 5;

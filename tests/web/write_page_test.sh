@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # deploy/write-page: the page it writes for the program (the host the build
 # was configured with, nothing else changed), the page for a good key file
-# (the browser test shows it in Chromium), and its refusal of every key file
-# it cannot use.
+# (the browser test shows it in Chromium), the limits it takes from the
+# page's contract, and its refusal of every key file it cannot use.
 #   write_page_test.sh PROGRAM KEYS_DIR HOST
 set -euo pipefail
 program="$(realpath "$1")"
@@ -42,6 +42,19 @@ cmp "$work/open.html" "$work/installed.html" || fail "installed: another page"
 "$work/installed/write-page" --program "$program" "$keys/rsa2048.hex" "Title" >"$work/installed-fixed.html"
 write_page "$keys/rsa2048.hex" "Title" >"$work/source-fixed.html"
 cmp "$work/source-fixed.html" "$work/installed-fixed.html" || fail "installed: another fixed page"
+passed=$((passed + 1))
+
+# Its limits are the page's contract beside it (www/contract.js).
+sed -i 's/^export const SAFE_MODULUS_BITS = .*;$/export const SAFE_MODULUS_BITS = 4096;/' \
+  "$work/installed/www/contract.js"
+"$work/installed/write-page" --program "$program" "$keys/rsa2048.hex" "Title" >/dev/null 2>"$work/contract.err"
+[[ "$(cat "$work/contract.err")" == "write-page: warning: a key of 2048 bits is no longer safe; use 4096 bits or more" ]] ||
+  fail "contract: said $(cat "$work/contract.err")"
+sed -i '/^export const LARGEST_MODULUS_BITS = /d' "$work/installed/www/contract.js"
+status=0
+"$work/installed/write-page" --program "$program" >/dev/null 2>"$work/contract.err" || status=$?
+[[ "$status" == 1 && "$(cat "$work/contract.err")" == "write-page: $work/installed/www/contract.js holds no LARGEST_MODULUS_BITS" ]] ||
+  fail "contract: status $status, said $(cat "$work/contract.err")"
 passed=$((passed + 1))
 
 # A good key file with CR LF line ends and an ID that needs escaping.
@@ -108,16 +121,19 @@ grep -qxF '  <h2 id="recipient-summary">Encrypting for: a key without an ID · 1
 grep -qxF "$(grep 'id="next-step"' "$root/deploy/www/index.html")" "$work/weak.html" || fail "weak: no next step"
 passed=$((passed + 1))
 
-# A drop's page: the form posts to the drop, the text alone (the key field
-# has no name), the button reads "Send", the result says the message was
-# sent and to whom, and the contact line stands under the button. Against
-# the same page without --drop, nothing else changes.
+# A drop's page: it runs the drop page's script, the form posts to the
+# drop, the text alone (the key field has no name), the button reads "Send",
+# the result says the message was sent and to whom, and the contact line
+# stands under the button. Against the same page without --drop, nothing
+# else changes.
 write_page --drop '/drop?to=R&D' --contact 'Mail <tips@acme.example> & "us"' "$work/good.key" 'Write to "R&D"' \
   >"$work/drop.html" 2>"$work/drop.err" || fail "drop: $(cat "$work/drop.err")"
 [[ ! -s "$work/drop.err" ]] || fail "drop: said $(cat "$work/drop.err")"
 write_page "$work/good.key" 'Write to "R&D"' >"$work/fixed.html"
 diff "$work/fixed.html" "$work/drop.html" >"$work/drop.diff" || true
 cat >"$work/drop.expected" <<EXPECTED
+< <script type="module" src="form.js"></script>
+> <script type="module" src="drop-page.js"></script>
 < <form id="form" method="post" action="/cgi-bin/scrivlet" accept-charset="UTF-8" autocomplete="off" data-body-limit="1048576">
 > <form id="form" method="post" action="/drop?to=R&amp;D" data-drop="" accept-charset="UTF-8" autocomplete="off" data-body-limit="1048576">
 <   <input type="hidden" id="key" name="key" value="Key:R&amp;D &lt;lab&gt;:$(cat "$keys/rsa2048.hex")">

@@ -1,0 +1,39 @@
+// What the page shares with the programs, written by tools/contract/print_contract
+// from their headers: do not edit; scripts/update-contract writes it again.
+
+// The key line (keyline/key_line.h) and the writer's first look at its hex.
+export const KEY_LINE_PREFIX = "Key:";
+export const SHORTEST_KEY_HEX = 10;
+export const CHECKED_HEX_DIGITS = 5;
+
+// The RSA keys a message can be written for (crypt/key_limits.h), and the smallest key size
+// held safe, below which scrivlet-keygen makes none (keygen/keygen_options.h).
+export const SMALLEST_MODULUS_BITS = 457;
+export const LARGEST_MODULUS_BITS = 16384;
+export const LARGEST_FREE_EXPONENT_MODULUS_BITS = 3072;
+export const LARGEST_EXPONENT_BITS = 64;
+export const SAFE_MODULUS_BITS = 2048;
+
+// The message (format/message_format.h).
+export const BANNER_LINE = "Scrivlet Encoder/Decoder Version: 1.6";
+export const HOST_LINE_PREFIX = "Available from ";
+export const KEY_ID_LINE_PREFIX = "ID:";
+export const BLOCK_MARKER = "*";
+export const HEADER_END_LINE = "**";
+export const BASE64_LINE_LENGTH = 72;
+export const MESSAGE_KEY_SIZE = 16;
+export const IV_SIZE = 16;
+export const MINIMUM_TEXT_SIZE = 17;
+export const TEXT_PADDING = " ";
+
+// The writer's answer lines in CGI mode (front/cgi_texts.h).
+export const CGI_OK = "__OK__";
+export const CGI_INVALID_KEY = "The public key appears to be in an invalid format.";
+export const CGI_ENCRYPTION_FAILED = "Encryption process failed";
+export const CGI_OUT_OF_MEMORY = "Not enough memory for this request";
+export const CGI_NO_KEY_FIELD = "You must provide the public key in parameter 'key'";
+export const CGI_NO_DATA_FIELD = "You must provide some data to encrypt in parameter 'data'";
+
+// The largest form body with a text, in bytes, as the drop and the web server take it
+// (drop/submission.h).
+export const LARGEST_TEXT_FORM = 1048576;

@@ -1,0 +1,150 @@
+// What the form page shows: the reports next to the fields they concern,
+// what the page read from a key, the count under the text, the status line
+// that screen readers announce, and the result (the message, or the word
+// that a drop has it) with its copy and download buttons.
+
+import { aboutKey } from "./key-field.js";
+import { ENCRYPTED_HERE } from "./where-encrypted.js";
+
+const MESSAGE_FILE_NAME = "scrivlet-message.txt";
+
+export class FormView {
+  #message = "";
+
+  constructor(document) {
+    this.document = document;
+    this.byId = (id) => document.getElementById(id);
+    this.messageBox = this.byId("message");
+  }
+
+  say(text) {
+    this.byId("status").textContent = text;
+  }
+
+  // Shows `problem` ({ message, hint }) next to `field` ("key", "data",
+  // "form"), or clears it when null.
+  showProblem(field, problem) {
+    const box = this.byId(`${field}-problem`);
+    if (!box) return; // the preset page has no key field
+    box.replaceChildren();
+    if (problem) {
+      const report = this.document.createElement("p");
+      report.className = "report";
+      report.textContent = problem.message;
+      const hint = this.document.createElement("p");
+      hint.className = "hint";
+      hint.textContent = problem.hint;
+      box.append(report, hint);
+    }
+    box.hidden = !problem;
+    // What the page read from a key and a report against it never show at once.
+    if (problem && field === "key" && this.byId("key-about")) this.byId("key-about").hidden = true;
+    const input = this.byId(field);
+    if (input && input.tagName === "TEXTAREA") input.setAttribute("aria-invalid", problem ? "true" : "false");
+  }
+
+  clearProblems() {
+    for (const field of ["key", "data", "form"]) this.showProblem(field, null);
+  }
+
+  // What the page read from the key field; a problem is shown unless
+  // `quiet`, a private key's always.
+  showKey(key, { quiet }) {
+    const about = this.byId("key-about");
+    if (!about) return;
+    about.hidden = !key.ok;
+    about.classList.toggle("weak", Boolean(key.ok && key.weak));
+    if (key.ok) {
+      about.textContent = aboutKey(key);
+      this.showProblem("key", null);
+    } else if (!quiet || key.problem === "private") {
+      this.showProblem("key", key);
+    }
+  }
+
+  // The count under the text (text-room.js: textCount) and the room in
+  // the help above it.
+  showCount(counting, roomText) {
+    const count = this.byId("data-count");
+    count.hidden = false;
+    count.textContent = counting.line;
+    count.classList.toggle("over", counting.problem !== null);
+    this.byId("data-room").textContent = roomText;
+  }
+
+  // The message in place of the form, and where it was encrypted.
+  showMessage(text, where) {
+    this.#message = text;
+    this.byId("how-encrypted").textContent = where;
+    this.byId("how-encrypted").classList.toggle("local", where === ENCRYPTED_HERE);
+    this.messageBox.value = text;
+    this.byId("form").hidden = true;
+    this.byId("notices").hidden = true;
+    this.byId("result").hidden = false;
+    this.messageBox.focus();
+    this.messageBox.setSelectionRange(0, 0);
+    this.messageBox.scrollTop = 0;
+    this.say("Encrypted. Copy or download the message above; your text has been cleared from the page.");
+  }
+
+  // The drop has the message: the copy to keep when the browser wrote it
+  // (null otherwise), and the word that it was sent.
+  showSent(written, where) {
+    this.showMessage(written ?? "", where);
+    const kept = written !== null;
+    const parts = [this.byId("result").querySelector('label[for="message"]'), this.messageBox, this.byId("copy"),
+      this.byId("download"), this.byId("next-step")];
+    for (const part of parts) part.hidden = !kept;
+    this.byId("sent").focus();
+    this.say(`Sent. Your text has been cleared from the page.${kept ? " Copy or download the encrypted copy if you want to keep it." : ""}`);
+  }
+
+  // What went wrong ({ field, report, hint }) next to the field it
+  // concerns, which takes the focus; `keyIsFixed` puts a report about the
+  // key above the button. `outcome` opens the status line.
+  showFailure(answer, outcome, keyIsFixed) {
+    const where = keyIsFixed && answer.field === "key" ? "form" : answer.field;
+    this.showProblem(where, { message: answer.report, hint: answer.hint });
+    // A report about the whole form takes the focus itself, so that the
+    // keyboard is not left on the page body.
+    const focused = { key: this.byId("key"), data: this.byId("data") }[where] || this.byId("form-problem");
+    this.say(`${outcome}: ${answer.report}`);
+    focused.focus();
+  }
+
+  async copyMessage() {
+    try {
+      await navigator.clipboard.writeText(this.#message);
+      this.say("Copied the message.");
+    } catch {
+      // Pages served over plain HTTP have no clipboard interface.
+      this.messageBox.focus();
+      this.messageBox.select();
+      this.say(this.document.execCommand("copy") ? "Copied the message."
+        : "Select the message and copy it with the keyboard.");
+    }
+  }
+
+  downloadMessage() {
+    const link = this.document.createElement("a");
+    link.href = URL.createObjectURL(new Blob([this.#message], { type: "text/plain" }));
+    link.download = MESSAGE_FILE_NAME;
+    this.document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+    this.say(`Saved the message as ${MESSAGE_FILE_NAME}.`);
+  }
+
+  // The form again, for another text.
+  showForm() {
+    this.#message = "";
+    this.messageBox.value = "";
+    this.byId("result").hidden = true;
+    this.byId("form").hidden = false;
+    this.byId("notices").hidden = false;
+    this.clearProblems();
+    this.say("");
+    this.byId("data").focus();
+  }
+}
