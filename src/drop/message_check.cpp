@@ -38,9 +38,9 @@ std::string IdAsRead(std::string id) {
 }
 
 std::string CheckSections(const MessageSections& sections, const DropKey& key) {
-    if (sections.keyId != IdAsRead(key.id))
+    if (sections.keyId != IdAsRead(key.line.id))
         return "it was written for " + KeyIdPhrase(sections.keyId) + ", this drop's key has " +
-               KeyIdPhrase(key.id);
+               KeyIdPhrase(key.line.id);
     if (sections.keyBlock.size != key.modulusBytes)
         return "its key block is " + ByteCount(sections.keyBlock.size) + ", this drop's key's modulus " +
                ByteCount(key.modulusBytes);

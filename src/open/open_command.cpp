@@ -13,7 +13,7 @@
 #include "crypt/key_limits.h"
 #include "format/message_error.h"
 #include "format/printable_text.h"
-#include "open/key_file_line.h"
+#include "open/key_file_given.h"
 #include "open/message_input.h"
 #include "open/message_reader.h"
 #include "open/private_key_file.h"
