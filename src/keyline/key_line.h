@@ -31,7 +31,7 @@ const size_t kCheckedHexDigits = 5;
 
 struct KeyLine {
     std::string id;      // empty when the line has none
-    std::string hex;     // as the line gives it
+    std::string hex;     // as the reading gives it
     bool hasId = false;  // the line begins with kKeyLinePrefix
 };
 
@@ -48,7 +48,7 @@ enum class KeyLineFault {
 };
 
 struct ParsedKeyLine {
-    KeyLine line;  // as far as the text was split: empty after kInvalidFormat
+    KeyLine line;  // as far as the text was split: no ID or hex after kInvalidFormat
     KeyLineFault fault = KeyLineFault::kNone;
 };
 
