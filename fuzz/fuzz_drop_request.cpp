@@ -62,13 +62,11 @@ const FixedDrop& TheDrop() {
         CryptoPP::HexEncoder encoder(new CryptoPP::StringSink(hex));
         publicKey.DEREncode(encoder);
         encoder.MessageEnd();
-        gKeyHex = hex;
-        gKeyId = "fuzz";
-        made.key.id = "fuzz";
+        made.key.line = KeyLine{"fuzz", hex, true};
         made.key.modulusBytes = 128;
         std::istringstream text("a valid message");
         std::ostringstream message;
-        EncryptMessage(text, message);
+        WriteMessage(text, message, made.key.line.hex, made.key.line.id);
         made.validMessageField = "message=" + UrlEncoded(message.str()) + "&";
         return made;
     }();

@@ -1,5 +1,6 @@
 // Key file: only its first line is used, cut after 2047 characters and ended
-// by the first NUL byte. The rest of the file is never read.
+// by the first NUL byte (keyline/key_file_line.h). The rest of the file is
+// never read.
 #pragma once
 
 #include "common/stl_string.h"

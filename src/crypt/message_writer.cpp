@@ -14,9 +14,9 @@
 #include <cryptopp/rsa.h>
 #include <cryptopp/sha.h>
 
+#include "common/build_config.h"
 #include "common/globals.h"
 #include "crypt/base64_lines.h"
-#include "common/build_config.h"
 #include "crypt/date_stamp.h"
 #include "crypt/huge_pages.h"
 #include "crypt/public_key.h"
@@ -35,10 +35,10 @@ BufferedTransformation* Base64Lines(BufferedTransformation* attachment) {
     return new Base64Encoder(attachment, true, static_cast<int>(kBase64LineLength));
 }
 
-STLString MessageHead() {
+STLString MessageHead(const std::string& keyId) {
     STLString head = STLString(kBannerLine) + "\n";
     head += kHostLinePrefix + STLString(SCRIVLET_DISTRIBUTION_HOST) + "\n";
-    head += kKeyIdLinePrefix + gKeyId + "\n\n";
+    head += kKeyIdLinePrefix + keyId + "\n\n";
     return head;
 }
 
@@ -63,15 +63,15 @@ size_t SizeAfterHeader(size_t textSize) {
            2;
 }
 
-STLString BuildMessage(std::istream& input) {
+STLString BuildMessage(std::istream& input, const std::string& keyHex, const std::string& keyId) {
     const auto rng = CreateRandomPool();
     SecByteBlock key(kMessageKeySize);
     SecByteBlock iv(kIvSize);
     rng->GenerateBlock(key, key.size());
     rng->GenerateBlock(iv, iv.size());
-    KeyEncryptor encryptor = LoadPublicKey();
+    KeyEncryptor encryptor = LoadPublicKey(keyHex);
 
-    STLString message = MessageHead() + kBlockMarker;
+    STLString message = MessageHead(keyId) + kBlockMarker;
     StringSource(key, key.size(), true,
                  new PK_EncryptorFilter(*rng, encryptor, Base64Lines(new MessageSink(message))));
     message += kBlockMarker;
@@ -98,9 +98,10 @@ void ReportFailure(const char* detail) {
 
 }  // namespace
 
-bool EncryptMessage(std::istream& input, std::ostream& output) {
+bool WriteMessage(std::istream& input, std::ostream& output, const std::string& keyHex,
+                  const std::string& keyId) {
     try {
-        const STLString message = BuildMessage(input);
+        const STLString message = BuildMessage(input, keyHex, keyId);
         StringSource(message, true, new FileSink(output));
         return true;
     } catch (const Exception& e) {
@@ -109,4 +110,8 @@ bool EncryptMessage(std::istream& input, std::ostream& output) {
         ReportFailure("");
     }
     return false;
+}
+
+bool EncryptMessage(std::istream& input, std::ostream& output) {
+    return WriteMessage(input, output, gKeyHex, gKeyId);
 }

@@ -4,8 +4,15 @@
 
 #include <istream>
 #include <ostream>
+#include <string>
 
-// Encrypts the whole of `input` for the key in gKeyHex and writes the message
-// to `output` in one piece. On any failure writes one line to standard error,
+// Encrypts the whole of `input` for the key in `keyHex` (a key line's hex,
+// keyline/key_line.h) and writes the message, which carries `keyId`, to
+// `output` in one piece. On any failure writes one line to standard error,
 // leaves `output` untouched and returns false.
+bool WriteMessage(std::istream& input, std::ostream& output, const std::string& keyHex,
+                  const std::string& keyId);
+
+// WriteMessage for the key that the writer's key text left in gKeyHex and
+// gKeyId (crypt/key_text.h).
 bool EncryptMessage(std::istream& input, std::ostream& output);

@@ -3,11 +3,10 @@
 #include <cryptopp/filters.h>
 #include <cryptopp/hex.h>
 
-#include "common/globals.h"
 #include "crypt/key_limits.h"
 
-KeyEncryptor LoadPublicKey() {
-    CryptoPP::StringSource keyBytes(gKeyHex, true, new CryptoPP::HexDecoder);
+KeyEncryptor LoadPublicKey(const std::string& keyHex) {
+    CryptoPP::StringSource keyBytes(keyHex, true, new CryptoPP::HexDecoder);
     KeyEncryptor encryptor(keyBytes);
     CheckKeySize(encryptor.GetKey());
     return encryptor;

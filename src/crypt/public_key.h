@@ -1,5 +1,5 @@
-// The recipient's public key as the writer uses it: loaded from gKeyHex and
-// held to the limits of key_limits.h. Whoever must know before writing
+// The recipient's public key as the writer uses it: loaded from the key hex
+// and held to the limits of key_limits.h. Whoever must know before writing
 // whether the writer would take the key loads it here too.
 #pragma once
 
@@ -7,8 +7,10 @@
 #include <cryptopp/rsa.h>
 #include <cryptopp/sha.h>
 
+#include <string>
+
 using KeyEncryptor = CryptoPP::RSAES<CryptoPP::OAEP<CryptoPP::SHA1, CryptoPP::P1363_MGF1>>::Encryptor;
 
-// Decodes gKeyHex as a DER public key and checks its size. Throws the crypto
-// library's Exception when the writer could not use the key.
-KeyEncryptor LoadPublicKey();
+// Decodes `keyHex` as a DER public key and checks its size. Throws the
+// crypto library's Exception when the writer could not use the key.
+KeyEncryptor LoadPublicKey(const std::string& keyHex);

@@ -6,12 +6,13 @@
 #include <cstddef>
 #include <string>
 
+#include "keyline/key_line.h"
+
 struct DropKey {
-    std::string id;           // the key ID, empty when the key text has none
+    KeyLine line;             // its ID empty when the key line has none
     size_t modulusBytes = 0;  // the length of every key block written for it
 };
 
-// Sets gKeyId and gKeyHex for the writer. On a fault returns false with the
-// reason in `reason` (the key file reader also writes its own line to
-// standard error).
+// On a fault returns false with the reason in `reason`; a key line the writer
+// refuses is also reported on standard error as the writer reports it.
 bool LoadDropKey(const std::string& keyFile, DropKey& key, std::string& reason);

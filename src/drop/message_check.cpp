@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "format/key_id_line.h"
 #include "format/message_error.h"
 #include "format/message_format.h"
 #include "format/message_lines.h"
@@ -30,17 +31,10 @@ std::string CheckNothingAround(std::string copy, size_t closingLine) {
     return "";
 }
 
-// The ID as a message's ID line reads: white space that ends a line is not
-// read (format/message_lines.h), so an ID that ends in a space reads without it.
-std::string IdAsRead(std::string id) {
-    while (!id.empty() && (id.back() == ' ' || id.back() == '\t' || id.back() == '\r')) id.pop_back();
-    return id;
-}
-
 std::string CheckSections(const MessageSections& sections, const DropKey& key) {
-    if (sections.keyId != IdAsRead(key.id))
+    if (sections.keyId != KeyIdAsRead(key.line.id))
         return "it was written for " + KeyIdPhrase(sections.keyId) + ", this drop's key has " +
-               KeyIdPhrase(key.id);
+               KeyIdPhrase(key.line.id);
     if (sections.keyBlock.size != key.modulusBytes)
         return "its key block is " + ByteCount(sections.keyBlock.size) + ", this drop's key's modulus " +
                ByteCount(key.modulusBytes);
@@ -58,8 +52,9 @@ std::string CheckSections(const MessageSections& sections, const DropKey& key) {
 // the recipient's mail (declared us-ascii, 7bit) or terminal as it came: a
 // bare CR is how SMTP smuggling hides commands in a body. The ID on the
 // third line is the drop's own key's, whatever bytes it holds.
-std::string CheckBytes(const std::string& message, size_t idLength) {
+std::string CheckBytes(const std::string& message, const std::string& keyId) {
     const size_t idStart = message.find('\n', message.find('\n') + 1) + 1 + std::strlen(kKeyIdLinePrefix);
+    const size_t idLength = WrittenKeyIdLength(std::string_view(message).substr(idStart), keyId);
     size_t line = 1;
     for (size_t at = 0; at < message.size(); ++at) {
         if (at == idStart) at += idLength;
@@ -93,6 +88,6 @@ std::string CheckDropMessage(const std::string& message, const DropKey& key) {
                             ? CheckNothingAround(message, sections.date.firstLine + 1)
                             : "";
     if (fault.empty()) fault = CheckSections(sections, key);
-    if (fault.empty()) fault = CheckBytes(message, sections.keyId.size());
+    if (fault.empty()) fault = CheckBytes(message, key.line.id);
     return fault;
 }

@@ -25,10 +25,10 @@ Submission Accepted(std::string message, bool encryptedHere) {
 }
 
 // The text lives only in memory, from the body to the encrypted message.
-Submission Encrypted(const std::string& text) {
+Submission Encrypted(const std::string& text, const KeyLine& key) {
     std::istringstream input(text, std::ios::in | std::ios::binary);
     std::ostringstream output(std::ios::out | std::ios::binary);
-    if (!EncryptMessage(input, output)) return Refused(500, kNotEncrypted);
+    if (!WriteMessage(input, output, key.hex, key.id)) return Refused(500, kNotEncrypted);
     return Accepted(output.str(), true);
 }
 
@@ -52,5 +52,5 @@ Submission ReadSubmission(const char* contentLength, const DropKey& key) {
     if (message != none) return Checked(message->second, key);
     if (data == none) return Refused(400, kNeitherField);
     if (form.length > kLargestDataForm) return Refused(413, kTooLarge);
-    return Encrypted(data->second);
+    return Encrypted(data->second, key.line);
 }

@@ -26,6 +26,6 @@ struct Submission {
     bool encryptedHere = false;
 };
 
-// `contentLength` is CONTENT_LENGTH as the server set it (null when unset).
-// gKeyHex and gKeyId hold the drop's key (drop/drop_key.h).
+// `contentLength` is CONTENT_LENGTH as the server set it (null when unset);
+// `key` is the drop's.
 Submission ReadSubmission(const char* contentLength, const DropKey& key);

@@ -7,13 +7,11 @@
 #include "format/printable_text.h"
 #include "format/quote_prefix.h"
 
-namespace {
-
-bool IsTrailingSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r';
+std::string_view WithoutTrailingSpace(std::string_view line) {
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
+        line.remove_suffix(1);
+    return line;
 }
-
-}  // namespace
 
 MessageLines::MessageLines(char* data, size_t size) : data_(data), size_(size) {
     Advance();
@@ -31,9 +29,7 @@ void MessageLines::Advance() {
     const char* end = static_cast<const char*>(std::memchr(data_ + start_, '\n', size_ - start_));
     const size_t stop = end == nullptr ? size_ : static_cast<size_t>(end - data_);
     next_ = stop + 1;
-    size_t length = stop - start_;
-    while (length > 0 && IsTrailingSpace(data_[start_ + length - 1])) --length;
-    length_ = length;
+    length_ = WithoutTrailingSpace({data_ + start_, stop - start_}).size();
     if (prefix_.empty()) return;
     std::string_view rest;
     if (!StripQuotePrefix(Line(), prefix_, rest))

@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <string_view>
 
+// `line` without the white space that ends it: spaces, tabs and CRs.
+std::string_view WithoutTrailingSpace(std::string_view line);
+
 class MessageLines {
 public:
     // Stands on the first line, if there is one.

@@ -2,12 +2,14 @@
 
 #include <cryptopp/base64.h>
 #include <cryptopp/filters.h>
+#include <cryptopp/queue.h>
 
 namespace {
 
 const std::string kBegin = "-----BEGIN ";
 const std::string kEnd = "-----END ";
 const std::string kDashes = "-----";
+const int kLineLength = 64;
 
 // The label of a boundary line that starts at `at` with `opening`, or false.
 bool BoundaryLabel(const std::string& text, size_t at, const std::string& opening, std::string& label,
@@ -23,6 +25,10 @@ bool BoundaryLabel(const std::string& text, size_t at, const std::string& openin
         return false;
     label = line.substr(opening.size(), line.size() - opening.size() - kDashes.size());
     return true;
+}
+
+void Put(CryptoPP::ByteQueue& queue, const std::string& text) {
+    queue.Put(reinterpret_cast<const CryptoPP::byte*>(text.data()), text.size());
 }
 
 }  // namespace
@@ -56,4 +62,15 @@ bool FindPemBlock(const std::string& text, PemBlock& block) {
         }
     }
     return false;
+}
+
+CryptoPP::SecByteBlock Pem(const std::string& label, const CryptoPP::byte* der, size_t size) {
+    CryptoPP::ByteQueue pem;
+    Put(pem, kBegin + label + kDashes + "\n");
+    CryptoPP::ArraySource(der, size, true,
+                          new CryptoPP::Base64Encoder(new CryptoPP::Redirector(pem), true, kLineLength));
+    Put(pem, kEnd + label + kDashes + "\n");
+    CryptoPP::SecByteBlock bytes(pem.MaxRetrievable());
+    pem.Get(bytes, bytes.size());
+    return bytes;
 }

@@ -4,7 +4,8 @@
 
 #include "common/build_config.h"
 #include "crypt/key_limits.h"
-#include "keygen/key_text.h"
+#include "keygen/public_key_line.h"
+#include "keyline/key_line.h"
 
 namespace {
 
@@ -42,18 +43,17 @@ std::string BadSize(const std::string& text) {
 
 // The key text must fit in the first line of a key file as the writer reads it.
 std::optional<std::string> DoesNotFit(unsigned int bits, const std::optional<std::string>& keyId) {
-    const size_t length = KeyTextLength(bits, keyId);
-    if (length <= kKeyFileLineLimit) return std::nullopt;
+    const size_t length = PublicKeyLineLength(bits, keyId);
+    if (length <= kLongestKeyLine) return std::nullopt;
     std::string line = "a " + std::to_string(bits) + "-bit key makes a key line of " +
                        std::to_string(length) + " characters, more than the " +
-                       std::to_string(kKeyFileLineLimit) +
-                       " that scrivlet reads of a key file's first line; ";
+                       std::to_string(kLongestKeyLine) + " that scrivlet reads of a key file's first line; ";
     const unsigned int largest = LargestFittingBits(keyId);
     if (largest >= kMinimumBits) {
         return line + "the largest size that fits" + (keyId ? " with this key ID" : "") + " is " +
                std::to_string(largest) + " bits";
     }
-    const size_t room = kKeyFileLineLimit - KeyTextLength(kMinimumBits, std::string());
+    const size_t room = kLongestKeyLine - PublicKeyLineLength(kMinimumBits, std::string());
     return line + "with a " + std::to_string(kMinimumBits) + "-bit key the key ID can have at most " +
            std::to_string(room) + " characters";
 }
@@ -132,7 +132,7 @@ std::optional<OptionError> CheckSize(const Given& given, unsigned int& bits) {
 
 unsigned int LargestFittingBits(const std::optional<std::string>& keyId) {
     unsigned int bits = kLargestModulusBits;
-    while (bits > 0 && KeyTextLength(bits, keyId) > kKeyFileLineLimit) --bits;
+    while (bits > 0 && PublicKeyLineLength(bits, keyId) > kLongestKeyLine) --bits;
     return bits;
 }
 

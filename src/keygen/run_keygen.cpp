@@ -10,16 +10,17 @@
 #include "common/build_config.h"
 #include "keyfile/encrypted_private_key.h"
 #include "keyfile/passphrase.h"
+#include "keyfile/pem_block.h"
 #include "keyfile/rsa_key_file.h"
 #include "keygen/after_making.h"
 #include "keygen/kernel_random.h"
 #include "keygen/key_pair.h"
-#include "keygen/key_text.h"
 #include "keygen/keygen_options.h"
 #include "keygen/new_passphrase.h"
-#include "keygen/pem.h"
 #include "keygen/private_key_file.h"
+#include "keygen/public_key_line.h"
 #include "keygen/write_all.h"
+#include "keyline/key_line.h"
 
 namespace {
 
@@ -33,9 +34,9 @@ int Fail(const std::string& programName, const std::string& line) {
 // The key line of an existing key may be too long for the writer's key file
 // and still work in its web form, so it is shown, with a word of warning.
 void WarnWhenTooLongForKeyFile(const std::string& programName, const std::string& keyText) {
-    if (keyText.size() <= kKeyFileLineLimit) return;
+    if (keyText.size() <= kLongestKeyLine) return;
     std::cerr << programName << ": warning: the key line is " << keyText.size()
-              << " characters long; scrivlet reads only the first " << kKeyFileLineLimit
+              << " characters long; scrivlet reads only the first " << kLongestKeyLine
               << " of a key file, so this key works only through its web form" << std::endl;
 }
 
@@ -64,7 +65,7 @@ int Make(const std::string& programName, const KeygenOptions& options) {
     PendingKeyFile file(options.privateKeyFile);
     const KeyPair pair = GenerateKeyPair(random, options.bits);
     file.Write(PrivateKeyPem(pair, options.protect ? &passphrase : nullptr, random));
-    if (!PrintLine(programName, KeyText(pair.subjectPublicKeyInfo, options.keyId))) return 1;
+    if (!PrintLine(programName, PublicKeyLine(pair.subjectPublicKeyInfo, options.keyId))) return 1;
     file.Keep();
     if (isatty(STDERR_FILENO)) {
         std::cerr << AfterMakingHints(programName, options.privateKeyFile, options.keyId,
@@ -80,7 +81,7 @@ int Show(const std::string& programName, const KeygenOptions& options) {
     std::string subjectPublicKeyInfo;
     CryptoPP::StringSink der(subjectPublicKeyInfo);
     key.DEREncode(der);
-    const std::string keyText = KeyText(subjectPublicKeyInfo, options.keyId);
+    const std::string keyText = PublicKeyLine(subjectPublicKeyInfo, options.keyId);
     if (!PrintLine(programName, keyText)) return 1;
     WarnWhenTooLongForKeyFile(programName, keyText);
     return 0;

@@ -13,10 +13,10 @@
 #include "crypt/key_limits.h"
 #include "format/message_error.h"
 #include "format/printable_text.h"
-#include "open/key_file_line.h"
+#include "keyfile/rsa_key_file.h"
+#include "open/key_file_given.h"
 #include "open/message_input.h"
 #include "open/message_reader.h"
-#include "open/private_key_file.h"
 #include "open/written_date.h"
 #include "output/message_output.h"
 #include "output/opened_file.h"
@@ -51,7 +51,12 @@ bool ReadKey(const STLString& fileName, const std::string& passphraseFile, Crypt
                "the private key file made with it");
         return false;
     }
-    if (!LoadPrivateKey(fileName, passphraseFile, key)) return false;
+    try {
+        key = ReadPrivateKeyFile(fileName, PassphraseSource{passphraseFile});
+    } catch (const KeyFileProblem& problem) {
+        Report(problem.what());
+        return false;
+    }
     // The library's OAEP decoding reads out of bounds for a modulus too
     // short to hold a message key, so such a key gets no RSA work at all.
     const unsigned bits = key.GetModulus().BitCount();

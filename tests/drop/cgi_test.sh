@@ -158,10 +158,10 @@ expect_refusal announced_big "Status: 413 Content Too Large" \
   "The form is too large: at most 1,048,576 bytes with a text, 2,097,152 bytes with an encrypted message."
 run short "$WORK/data.form" CONTENT_LENGTH=100
 expect_refusal short "Status: 400 Bad Request" "The form arrived incomplete."
-# Key IDs the ID line carries as they are: one that ends in a space (white
-# space that ends a line is not read, so the line reads without it), and
-# one beyond ASCII.
-for id in "alice " "José"; do
+# Key IDs the ID line carries as they are: ones that end in a space or a
+# tab (white space that ends a line is not read, so the line reads without
+# it), and one beyond ASCII.
+for id in "alice " $'alice\t' "José"; do
   printf 'Key:%s:%s\n' "$id" "$HEX1024" >"$WORK/id-key.txt"
   rm -rf "$WORK/id-mail"
   write_settings "$WORK/id.conf" "key = $WORK/id-key.txt" "deliver = maildir $WORK/id-mail" \

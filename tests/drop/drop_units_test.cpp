@@ -1,6 +1,7 @@
 // The drop's parts with logic of their own: which requests get JSON, the
 // per-hour counter's window, Retry-After and file, the maildir name form,
-// the mail headers and the settings file.
+// the mail headers, the settings file and the checks of a message against
+// the drop's key.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,11 +13,13 @@
 #include <sstream>
 #include <string>
 
+#include "crypt/message_writer.h"
 #include "drop/answer.h"
 #include "drop/drop_settings.h"
 #include "drop/hourly_counter.h"
 #include "drop/mail_delivery.h"
 #include "drop/maildir_delivery.h"
+#include "drop/message_check.h"
 
 namespace {
 
@@ -304,6 +307,38 @@ TEST(DropSettingsFile, CommentsOnlyOnLinesOfTheirOwn) {
         EXPECT_EQ(reason, c.reason) << c.line;
         EXPECT_EQ(taken, c.reason.empty()) << c.line;
     }
+}
+
+std::string KeyHex1024() {
+    std::ifstream file(SCRIVLET_TESTDATA "/keys/rsa1024.hex");
+    std::string hex;
+    std::getline(file, hex);
+    return hex;
+}
+
+std::string MessageFor(const std::string& keyId) {
+    std::istringstream text("a text for the drop");
+    std::ostringstream message;
+    EXPECT_TRUE(WriteMessage(text, message, KeyHex1024(), keyId));
+    return message.str();
+}
+
+// Whatever white space ends the key's ID, the ID line reads without it and
+// its bytes are the key's own: the messages the writer writes for the key
+// pass.
+TEST(DropMessageCheck, TakesMessagesForItsKeyWhateverItsIdEndsIn) {
+    for (const std::string id : {"alice", "", "alice ", "alice\t", "alice \t", "Jos\xc3\xa9"}) {
+        const DropKey key{KeyLine{id, KeyHex1024(), true}, 128};
+        EXPECT_EQ(CheckDropMessage(MessageFor(id), key), "") << id;
+    }
+}
+
+TEST(DropMessageCheck, RefusesAControlByteTheWriterDidNotWrite) {
+    const DropKey key{KeyLine{"alice", KeyHex1024(), true}, 128};
+    std::string message = MessageFor("alice");
+    message.insert(message.find("ID:alice\n") + 8, "\t");
+    EXPECT_EQ(CheckDropMessage(message, key),
+              "its line 3 holds the byte 0x09; a message holds only printable ASCII and line feeds");
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
-#include "keygen/key_text.h"
+#include "keygen/public_key_line.h"
 
 #include <cryptopp/filters.h>
 #include <cryptopp/hex.h>
+
+#include <cstring>
+
+#include "keyline/key_line.h"
 
 namespace {
 
@@ -21,27 +25,22 @@ size_t Element(size_t content) {
 
 }  // namespace
 
-std::string KeyText(const std::string& subjectPublicKeyInfo, const std::optional<std::string>& keyId) {
-    std::string text = keyId ? "Key:" + *keyId + ":" : "";
+std::string PublicKeyLine(const std::string& subjectPublicKeyInfo, const std::optional<std::string>& keyId) {
+    KeyLine line;
+    line.hasId = keyId.has_value();
+    line.id = keyId.value_or("");
     CryptoPP::StringSource(subjectPublicKeyInfo, true,
-                           new CryptoPP::HexEncoder(new CryptoPP::StringSink(text), false));
-    return text;
+                           new CryptoPP::HexEncoder(new CryptoPP::StringSink(line.hex), false));
+    return FormatKeyLine(line);
 }
 
 // A modulus of exactly `bits` bits takes bits / 8 + 1 bytes as a DER
 // INTEGER: its top bit is set, so a whole top byte needs a zero before it.
-size_t KeyTextLength(unsigned int bits, const std::optional<std::string>& keyId) {
+size_t PublicKeyLineLength(unsigned int bits, const std::optional<std::string>& keyId) {
     const size_t modulus = Element(bits / 8 + 1);
     const size_t rsaPublicKey = Element(modulus + kExponentLength);
     const size_t bitString = Element(1 + rsaPublicKey);
     const size_t info = Element(kAlgorithmIdentifierLength + bitString);
-    return (keyId ? 5 + keyId->size() : 0) + 2 * info;
-}
-
-bool IsUsableKeyId(const std::string& keyId) {
-    for (const char c : keyId) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == ':' || byte < 0x20 || byte == 0x7f) return false;
-    }
-    return true;
+    const size_t idPart = keyId ? std::strlen(kKeyLinePrefix) + keyId->size() + 1 : 0;
+    return idPart + 2 * info;
 }

@@ -7,6 +7,7 @@
 #include "common/stl_string.h"
 
 // True when the file is a regular file and its first line reads as a key
-// line: "Key:", an ID, ":" and hex, or hex alone, at least 10 hexadecimal
-// digits.
+// line digit by digit (keyline/key_line.h): "Key:", an ID, ":" and hex, or
+// hex alone, at least 10 hexadecimal digits and nothing else but a line end
+// of CRs and NULs.
 bool HoldsKeyFileLine(const STLString& fileName);

@@ -1,6 +1,6 @@
 // The PEM armour around DER lengths that end a base64 line exactly, or one
 // byte past it: no empty line, no missing line feed.
-#include "keygen/pem.h"
+#include "keyfile/pem_block.h"
 
 #include <gtest/gtest.h>
 
