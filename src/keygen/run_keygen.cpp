@@ -18,8 +18,8 @@
 #include "keygen/keygen_options.h"
 #include "keygen/new_passphrase.h"
 #include "keygen/pem.h"
-#include "keygen/private_key_file.h"
-#include "keygen/write_all.h"
+#include "keygen/pending_key_file.h"
+#include "posix/write_all.h"
 
 namespace {
 
