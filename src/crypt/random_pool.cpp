@@ -12,6 +12,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "posix/descriptor.h"
+
 namespace {
 
 const unsigned int kSeedSize = 32;
@@ -19,22 +21,6 @@ const char kRandomDevice[] = "/dev/urandom";
 // The system's non-blocking random device is character device 1, 9 on Linux.
 const unsigned int kRandomDeviceMajor = 1;
 const unsigned int kRandomDeviceMinor = 9;
-
-class DeviceFile {
-public:
-    // Non-blocking, so that a pipe put in the device's place is refused
-    // instead of waited on; the random device itself never blocks.
-    explicit DeviceFile(const char* path) : fd_(open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
-    ~DeviceFile() {
-        if (fd_ >= 0) close(fd_);
-    }
-    DeviceFile(const DeviceFile&) = delete;
-    DeviceFile& operator=(const DeviceFile&) = delete;
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // Whatever else lies at the device's path (a file, /dev/zero mounted over
 // it) would give keys that others can know, so it is refused; the check is
@@ -55,11 +41,13 @@ void CheckIsRandomDevice(int fd) {
 // for a failed open or read. An end of the device is a failed read; it has no
 // error number of its own, so it is reported as an I/O error.
 void ReadSeed(CryptoPP::byte* seed, size_t size) {
-    DeviceFile device(kRandomDevice);
-    if (device.fd() < 0) throw CryptoPP::OS_RNG_Err(std::string("open ") + kRandomDevice);
-    CheckIsRandomDevice(device.fd());
+    // Non-blocking, so that a pipe put in the device's place is refused
+    // instead of waited on; the random device itself never blocks.
+    const Descriptor device(open(kRandomDevice, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!device.IsOpen()) throw CryptoPP::OS_RNG_Err(std::string("open ") + kRandomDevice);
+    CheckIsRandomDevice(device.get());
     while (size > 0) {
-        const ssize_t got = read(device.fd(), seed, size);
+        const ssize_t got = read(device.get(), seed, size);
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (got == 0) errno = EIO;
         if (got <= 0) throw CryptoPP::OS_RNG_Err(std::string("read ") + kRandomDevice);

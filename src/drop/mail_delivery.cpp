@@ -14,6 +14,8 @@
 #include "common/globals.h"
 #include "drop/drop_texts.h"
 #include "drop/maildir_delivery.h"
+#include "posix/descriptor.h"
+#include "posix/write_all.h"
 
 namespace {
 
@@ -33,17 +35,6 @@ std::string MailDate(long long now) {
     std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d +0000", kDays[utc.tm_wday], utc.tm_mday,
                   kMonths[utc.tm_mon], utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
     return text;
-}
-
-bool WriteAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t wrote = write(fd, data.data() + done, data.size() - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) return false;
-        done += static_cast<size_t>(wrote);
-    }
-    return true;
 }
 
 std::string ExitReport(int status) {
@@ -71,9 +62,11 @@ Answer DeliverByMail(const std::string& sender, const std::string& address, cons
 
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) return Failed(std::string("no pipe: ") + std::strerror(errno));
+    Descriptor reading(pipeFds[0]);
+    Descriptor writing(pipeFds[1]);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, reading.get(), STDIN_FILENO);
     // Whatever sendmail prints goes to the drop's log, never into the answer.
     posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
     std::vector<std::string> args = {kSendmail, "-i", "-f", sender, "--", address};
@@ -85,18 +78,15 @@ Answer DeliverByMail(const std::string& sender, const std::string& address, cons
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, kSendmail, &actions, nullptr, argv.data(), envp);
     posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[0]);
-    if (spawned != 0) {
-        close(pipeFds[1]);
-        return Failed(std::string("cannot run: ") + std::strerror(spawned));
-    }
-    const bool written = WriteAll(pipeFds[1], mail);
-    const int writeError = errno;
-    close(pipeFds[1]);
+    reading.Close();
+    if (spawned != 0) return Failed(std::string("cannot run: ") + std::strerror(spawned));
+    const int writeError = WriteAll(writing.get(), mail.data(), mail.size());
+    // sendmail reads the mail to its end only once the pipe is closed.
+    writing.Close();
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (!written) return Failed(std::string("stopped reading the mail: ") + std::strerror(writeError));
+    if (writeError != 0) return Failed(std::string("stopped reading the mail: ") + std::strerror(writeError));
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return Failed(ExitReport(status));
     return Sent(message, "", false);
 }

@@ -13,6 +13,8 @@
 
 #include "common/globals.h"
 #include "drop/drop_texts.h"
+#include "posix/descriptor.h"
+#include "posix/pending_file.h"
 
 namespace {
 
@@ -47,39 +49,19 @@ bool MakeFolder(const std::string& path) {
     return mkdir(path.c_str(), 0750) == 0 || errno == EEXIST;
 }
 
-bool WriteAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t wrote = write(fd, data.data() + done, data.size() - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) {
-            if (wrote == 0) errno = EIO;
-            return false;
-        }
-        done += static_cast<size_t>(wrote);
-    }
-    return true;
-}
-
-// Writes and flushes the whole message to `path`; on failure removes it
-// and returns the error.
-int WriteWhole(const std::string& path, const std::string& message) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0640);
-    if (fd < 0) return errno;
-    int error = 0;
-    if (fchmod(fd, 0640) != 0 || !WriteAll(fd, message) || fsync(fd) != 0) error = errno;
-    if (close(fd) != 0 && error == 0) error = errno;
-    if (error != 0) unlink(path.c_str());
-    return error;
+// Writes and flushes the whole message into `staged`, mode 0640 whatever the
+// umask. Returns 0, or the error of the failed step.
+int WriteWhole(PendingFile& staged, const std::string& message) {
+    if (const int error = staged.CreateError()) return error;
+    if (fchmod(staged.fd(), 0640) != 0) return errno;
+    return staged.Finish(message.data(), message.size());
 }
 
 // Flushes the folder entry of a linked file.
 int SyncFolder(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    const int error = fsync(fd) == 0 ? 0 : errno;
-    close(fd);
-    return error;
+    const Descriptor folder(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.IsOpen()) return errno;
+    return fsync(folder.get()) == 0 ? 0 : errno;
 }
 
 }  // namespace
@@ -102,21 +84,18 @@ Answer DeliverToMaildir(const std::string& dir, const std::string& message) {
     }
     for (int attempt = 0; attempt < kNameTries; ++attempt) {
         const std::string name = UniqueMaildirName();
-        const std::string staged = dir + "/tmp/" + name;
         const std::string delivered = dir + "/new/" + name;
+        PendingFile staged(dir + "/tmp/" + name, PendingFile::Naming::kExact);
         const int written = WriteWhole(staged, message);
         if (written == EEXIST) continue;
-        if (written != 0) return Failed("write", staged, written);
-        // link refuses a name that is taken, where rename would replace it.
-        const int linked = link(staged.c_str(), delivered.c_str()) == 0 ? 0 : errno;
-        unlink(staged.c_str());
+        if (written != 0) return Failed("write", staged.name(), written);
+        // A link refuses a name that is taken, where a rename would replace it.
+        const int linked = staged.LinkTo(delivered);
         if (linked == EEXIST) continue;
         if (linked != 0) return Failed("move the message to", delivered, linked);
         const int synced = SyncFolder(dir + "/new");
-        if (synced != 0) {
-            unlink(delivered.c_str());
-            return Failed("flush the folder", dir + "/new", synced);
-        }
+        if (synced != 0) return Failed("flush the folder", dir + "/new", synced);
+        staged.Keep();
         return Sent(message, "", false);
     }
     return Failed("find an unused name in", dir + "/new", EEXIST);

@@ -11,8 +11,9 @@
 #include "crypt/key_file.h"
 #include "crypt/message_writer.h"
 #include "output/message_output.h"
-#include "output/opened_file.h"
+#include "output/output_file.h"
 #include "output/same_file.h"
+#include "posix/descriptor.h"
 
 namespace {
 
@@ -49,10 +50,10 @@ int RunCommandLine(const CommandLine& line) {
         ReportOpenFailure("Failed to create file", outputName, "input file is output file");
         return 1;
     }
-    const OpenedFile output(CreateOutputFile(outputName));
-    if (output.fd() < 0) {
+    const Descriptor output(CreateOutputFile(outputName));
+    if (!output.IsOpen()) {
         ReportOpenFailure("Failed to create file", outputName);
         return 1;
     }
-    return EncryptTo(input, output.fd());
+    return EncryptTo(input, output.get());
 }

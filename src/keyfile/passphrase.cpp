@@ -8,23 +8,12 @@
 #include <csignal>
 #include <cstring>
 
+#include "posix/descriptor.h"
+#include "posix/write_all.h"
+
 namespace {
 
 const int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // Reads up to a line feed or the end; false when the line is longer than
 // kLongestPassphrase. `error` is set when a read fails.
@@ -86,16 +75,10 @@ private:
     bool active_ = false;
 };
 
+// A prompt that cannot be shown is no reason to stop: the reading that
+// follows tells whether there is a terminal to type on.
 void Say(int terminal, const std::string& text) {
-    const char* at = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        const ssize_t written = write(terminal, at, left);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return;
-        at += written;
-        left -= static_cast<size_t>(written);
-    }
+    static_cast<void>(WriteAll(terminal, text.data(), text.size()));
 }
 
 std::string TooLong(const std::string& where) {
@@ -105,8 +88,8 @@ std::string TooLong(const std::string& where) {
 }  // namespace
 
 CryptoPP::SecByteBlock ReadPassphraseFile(const std::string& path) {
-    const FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-    if (file.get() < 0)
+    const Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (!file.IsOpen())
         throw PassphraseProblem("cannot open passphrase file '" + path + "': " + std::strerror(errno));
     CryptoPP::SecByteBlock line;
     bool ended = false;
@@ -118,8 +101,8 @@ CryptoPP::SecByteBlock ReadPassphraseFile(const std::string& path) {
 }
 
 CryptoPP::SecByteBlock AskPassphrase(const std::string& prompt, const std::string& noTerminal) {
-    const FileDescriptor terminal(open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
-    if (terminal.get() < 0) throw PassphraseProblem(noTerminal);
+    const Descriptor terminal(open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
+    if (!terminal.IsOpen()) throw PassphraseProblem(noTerminal);
     CryptoPP::SecByteBlock line;
     bool ended = false;
     int error = 0;

@@ -1,6 +1,7 @@
 #include "keygen/after_making.h"
 
 #include "keygen/fingerprint.h"
+#include "posix/path_parts.h"
 
 namespace {
 
@@ -15,15 +16,11 @@ std::string ShellQuoted(const std::string& word) {
 
 // "alice.pem" gives "alice.key"; any other name gets ".key" added.
 std::string KeyFileName(const std::string& privateKeyFile) {
-    std::string name = privateKeyFile.substr(privateKeyFile.rfind('/') + 1);
+    std::string name = BaseName(privateKeyFile);
     if (name.size() > kPemSuffix.size() &&
         name.compare(name.size() - kPemSuffix.size(), kPemSuffix.size(), kPemSuffix) == 0)
         name.resize(name.size() - kPemSuffix.size());
     return name + ".key";
-}
-
-std::string BaseName(const std::string& path) {
-    return path.substr(path.rfind('/') + 1);
 }
 
 }  // namespace

@@ -17,10 +17,10 @@
 #include "keygen/key_pair.h"
 #include "keygen/keygen_options.h"
 #include "keygen/new_passphrase.h"
-#include "keygen/private_key_file.h"
+#include "keygen/pending_key_file.h"
 #include "keygen/public_key_line.h"
-#include "keygen/write_all.h"
 #include "keyline/key_line.h"
+#include "posix/write_all.h"
 
 namespace {
 

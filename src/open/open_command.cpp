@@ -19,9 +19,9 @@
 #include "open/message_reader.h"
 #include "open/written_date.h"
 #include "output/message_output.h"
-#include "output/opened_file.h"
 #include "output/replaced_file.h"
 #include "output/same_file.h"
+#include "posix/descriptor.h"
 
 namespace {
 
@@ -131,8 +131,8 @@ int RunOpenCommand(const OpenCommandLine& line) {
     if (line.positional.empty()) return OpenFrom(key, line, STDIN_FILENO);
 
     const STLString& inputName = line.positional[0];
-    const OpenedFile input(open(inputName.c_str(), O_RDONLY | O_CLOEXEC));
-    if (input.fd() < 0) {
+    const Descriptor input(open(inputName.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!input.IsOpen()) {
         ReportFileFailure("Failed to open file", inputName, std::strerror(errno));
         return 1;
     }
@@ -140,5 +140,5 @@ int RunOpenCommand(const OpenCommandLine& line) {
         ReportFileFailure("Failed to create file", line.positional[1], "input file is output file");
         return 1;
     }
-    return OpenFrom(key, line, input.fd());
+    return OpenFrom(key, line, input.get());
 }

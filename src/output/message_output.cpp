@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include "posix/write_all.h"
 
 bool MessageOutput::Buffer::CutBack() const {
     return writing_ && regular_ && ftruncate(fd_, length_) == 0;
@@ -24,12 +24,6 @@ std::streamsize MessageOutput::Buffer::xsputn(const char* data, std::streamsize 
             length_ = status.st_size;
         }
     }
-    std::streamsize done = 0;
-    while (done < size) {
-        const ssize_t written = write(fd_, data + done, static_cast<size_t>(size - done));
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) break;
-        done += written;
-    }
-    return done;
+    // Any count short of `size` fails the stream; errno tells why.
+    return WriteAll(fd_, data, static_cast<size_t>(size)) == 0 ? size : 0;
 }

@@ -9,7 +9,10 @@
 #include <cstdlib>
 #include <memory>
 
-#include "output/opened_file.h"
+#include "posix/descriptor.h"
+#include "posix/path_parts.h"
+#include "posix/pending_file.h"
+#include "posix/write_all.h"
 
 namespace {
 
@@ -20,22 +23,11 @@ ReplaceResult Failed(ReplaceResult::Stage stage, int error) {
     return result;
 }
 
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t written = write(fd, data, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
 // A device or a pipe takes the bytes as it is; there is nothing to replace.
 ReplaceResult WriteInPlace(const STLString& name, const char* data, size_t size) {
-    const OpenedFile file(open(name.c_str(), O_WRONLY | O_CLOEXEC));
-    if (file.fd() < 0) return Failed(ReplaceResult::kCreate, errno);
-    if (!WriteAll(file.fd(), data, size)) return Failed(ReplaceResult::kWrite, errno);
+    const Descriptor file(open(name.c_str(), O_WRONLY | O_CLOEXEC));
+    if (!file.IsOpen()) return Failed(ReplaceResult::kCreate, errno);
+    if (const int error = WriteAll(file.get(), data, size)) return Failed(ReplaceResult::kWrite, error);
     return ReplaceResult();
 }
 
@@ -47,59 +39,13 @@ bool ResolvedPath(const STLString& name, STLString& path) {
     return true;
 }
 
-STLString Folder(const STLString& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == STLString::npos) return ".";
-    return slash == 0 ? STLString("/") : STLString(path.substr(0, slash));
+// Gives the new file the existing output's owner, group and mode. The owner
+// first: changing it clears the set-user-ID and set-group-ID bits.
+void TakeOver(int fd, const struct stat& existing) {
+    if (fchown(fd, existing.st_uid, existing.st_gid) != 0)
+        static_cast<void>(fchown(fd, static_cast<uid_t>(-1), existing.st_gid));
+    static_cast<void>(fchmod(fd, existing.st_mode & 07777));
 }
-
-STLString BaseName(const STLString& path) {
-    const size_t slash = path.rfind('/');
-    return slash == STLString::npos ? path : STLString(path.substr(slash + 1));
-}
-
-// The new file, hidden beside the one it replaces; removed unless it was
-// renamed into place.
-class NewFile {
-public:
-    explicit NewFile(const STLString& path) : name_(Folder(path) + "/." + BaseName(path) + ".XXXXXX") {
-        fd_ = mkostemp(&name_[0], O_CLOEXEC);
-        created_ = fd_ >= 0;
-    }
-    ~NewFile() {
-        if (fd_ >= 0) close(fd_);
-        if (created_ && !renamed_) unlink(name_.c_str());
-    }
-    NewFile(const NewFile&) = delete;
-    NewFile& operator=(const NewFile&) = delete;
-
-    int fd() const { return fd_; }
-
-    // Gives the file the existing output's owner, group and mode. The owner
-    // first: changing it clears the set-user-ID and set-group-ID bits.
-    void TakeOver(const struct stat& existing) const {
-        if (fchown(fd_, existing.st_uid, existing.st_gid) != 0)
-            static_cast<void>(fchown(fd_, static_cast<uid_t>(-1), existing.st_gid));
-        static_cast<void>(fchmod(fd_, existing.st_mode & 07777));
-    }
-
-    bool Finish() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fsync(fd) == 0 && close(fd) == 0;
-    }
-
-    bool RenameTo(const STLString& path) {
-        renamed_ = rename(name_.c_str(), path.c_str()) == 0;
-        return renamed_;
-    }
-
-private:
-    STLString name_;
-    int fd_;
-    bool created_;
-    bool renamed_ = false;
-};
 
 }  // namespace
 
@@ -116,11 +62,11 @@ ReplaceResult ReplaceFileWith(const STLString& name, const char* data, size_t si
         struct stat link;
         if (lstat(name.c_str(), &link) == 0) return Failed(ReplaceResult::kCreate, ENOENT);
     }
-    NewFile file(path);
-    if (file.fd() < 0) return Failed(ReplaceResult::kCreate, errno);
-    if (exists) file.TakeOver(existing);
-    if (!WriteAll(file.fd(), data, size)) return Failed(ReplaceResult::kWrite, errno);
-    if (!file.Finish()) return Failed(ReplaceResult::kWrite, errno);
-    if (!file.RenameTo(path)) return Failed(ReplaceResult::kCreate, errno);
+    // The new file, hidden beside the one it replaces.
+    PendingFile file(Folder(path) + "/." + BaseName(path) + ".XXXXXX", PendingFile::Naming::kFresh);
+    if (const int error = file.CreateError()) return Failed(ReplaceResult::kCreate, error);
+    if (exists) TakeOver(file.fd(), existing);
+    if (const int error = file.Finish(data, size)) return Failed(ReplaceResult::kWrite, error);
+    if (const int error = file.RenameTo(path)) return Failed(ReplaceResult::kCreate, error);
     return ReplaceResult();
 }
