@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "drop/delivery_times.h"
+#include "posix/descriptor.h"
 
 namespace {
 
@@ -34,25 +35,15 @@ class LockedState {
 public:
     LockedState(const std::string& dir, const std::string& lockPath) : fault_(SharedFolderFault(dir)) {
         if (!fault_.empty()) return;
-        fd_ = open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd_ >= 0 && flock(fd_, LOCK_EX) != 0) {
-            const int error = errno;
-            close(fd_);
-            fd_ = -1;
-            errno = error;
-        }
-        if (fd_ < 0) fault_ = "cannot lock '" + lockPath + "': " + std::strerror(errno);
+        lock_ = Descriptor(open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!lock_.IsOpen() || flock(lock_.get(), LOCK_EX) != 0)
+            fault_ = "cannot lock '" + lockPath + "': " + std::strerror(errno);
     }
-    ~LockedState() {
-        if (fd_ >= 0) close(fd_);
-    }
-    LockedState(const LockedState&) = delete;
-    LockedState& operator=(const LockedState&) = delete;
     const std::string& Fault() const { return fault_; }
 
 private:
     std::string fault_;
-    int fd_ = -1;
+    Descriptor lock_;
 };
 
 // Keeps the deliveries inside the hour before `now`, oldest first, a later

@@ -3,12 +3,12 @@
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <iostream>
 
 #include "common/globals.h"
@@ -67,14 +67,12 @@ int SyncFolder(const std::string& path) {
 }  // namespace
 
 std::string UniqueMaildirName() {
-    timeval now{};
-    gettimeofday(&now, nullptr);
+    const std::time_t now = std::time(nullptr);
     unsigned long long random = 0;
     while (getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
     }
-    char name[96];
-    std::snprintf(name, sizeof name, "%lld.M%06ldP%ldR%016llx.", static_cast<long long>(now.tv_sec),
-                  static_cast<long>(now.tv_usec), static_cast<long>(getpid()), random);
+    char name[64];
+    std::snprintf(name, sizeof name, "%lld.R%016llx.", static_cast<long long>(now), random);
     return name + HostPart();
 }
 

@@ -1,6 +1,6 @@
 // Delivery into a maildir: the message is written under DIR/tmp, flushed to
 // disk, and linked into DIR/new under a name no other delivery has used
-// ("<seconds>.M<microseconds>P<pid>R<64 random bits in hex>.<host>"), mode
+// ("<seconds>.R<64 random bits in hex>.<host>", UniqueMaildirName), mode
 // 0640. A failure leaves nothing in new and removes what it wrote in tmp.
 // Missing DIR, DIR/tmp, DIR/new and DIR/cur are made (mode 0750).
 #pragma once
@@ -13,5 +13,8 @@
 // answer's text; the reason goes to standard error.
 Answer DeliverToMaildir(const std::string& dir, const std::string& message);
 
-// A fresh maildir file name.
+// A fresh maildir file name, "<seconds>.R<64 random bits in hex>.<host>":
+// no finer time and no process ID (handed out in sequence, it would order
+// deliveries), so a name ties a message to a connection no more closely than
+// the file's own times do.
 std::string UniqueMaildirName();

@@ -62,8 +62,10 @@ ReplaceResult ReplaceFileWith(const STLString& name, const char* data, size_t si
         struct stat link;
         if (lstat(name.c_str(), &link) == 0) return Failed(ReplaceResult::kCreate, ENOENT);
     }
-    // The new file, hidden beside the one it replaces.
-    PendingFile file(Folder(path) + "/." + BaseName(path) + ".XXXXXX", PendingFile::Naming::kFresh);
+    // The new file, hidden beside the one it replaces; it holds the opened
+    // text, so an interrupted run must not leave it behind.
+    PendingFile file(Folder(path) + "/." + BaseName(path) + ".XXXXXX", PendingFile::Naming::kFresh,
+                     PendingFile::OnSignal::kRemove);
     if (const int error = file.CreateError()) return Failed(ReplaceResult::kCreate, error);
     if (exists) TakeOver(file.fd(), existing);
     if (const int error = file.Finish(data, size)) return Failed(ReplaceResult::kWrite, error);

@@ -240,7 +240,7 @@ TEST_F(DropCounter, AStateFolderThatIsNotThereFails) {
 }
 
 TEST(DropMaildir, NamesFollowTheMaildirFormAndDiffer) {
-    const std::regex form(R"([0-9]+\.M[0-9]{6}P[0-9]+R[0-9a-f]{16}\.[^/:]+)");
+    const std::regex form(R"([0-9]+\.R[0-9a-f]{16}\.[^/:]+)");
     const std::string first = UniqueMaildirName();
     EXPECT_TRUE(std::regex_match(first, form)) << first;
     EXPECT_NE(first, UniqueMaildirName());
