@@ -76,6 +76,12 @@ const Success kSuccesses[] = {
          file.Keep();
          return error;
      }},
+    {"AnonymousLinkedAndKept", Naming::kAnonymous, "staged",
+     [](PendingFile& file, const std::string& target) {
+         const int error = file.LinkTo(target);
+         file.Keep();
+         return error;
+     }},
 };
 
 class PutInPlace : public ::testing::TestWithParam<Success> {};
@@ -86,7 +92,9 @@ TEST_P(PutInPlace, LeavesExactlyTheTargetPrivateAndWhole) {
     {
         PendingFile file(dir / GetParam().pendingName, GetParam().naming);
         ASSERT_EQ(file.CreateError(), 0);
-        EXPECT_EQ(ModeOf(file.name()), 0600u);
+        struct stat status {};
+        ASSERT_EQ(fstat(file.fd(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0600u);
         ASSERT_EQ(file.Finish(kBytes.data(), kBytes.size()), 0);
         ASSERT_EQ(GetParam().put(file, dir / "out"), 0);
     }
@@ -107,6 +115,36 @@ TEST(PendingFile, AFreshNameIsMadeFromThePattern) {
     EXPECT_EQ(name.rfind(".out.", 0), 0u);
     EXPECT_NE(name, ".out.XXXXXX");
     EXPECT_EQ(Names(dir), std::vector<std::string>{name});
+}
+
+// Until it is linked, an anonymous file has no name in its folder: a process
+// killed while it writes (even by SIGKILL, which no handler sees) leaves
+// nothing behind.
+TEST(PendingFile, AnAnonymousFileHasNoNameUntilLinked) {
+    TempDir dir;
+    PendingFile file(dir / "staged", Naming::kAnonymous);
+    ASSERT_EQ(file.CreateError(), 0);
+    ASSERT_EQ(file.Finish(kBytes.data(), kBytes.size()), 0);
+    EXPECT_EQ(Names(dir), std::vector<std::string>{});
+    ASSERT_EQ(file.LinkTo(dir / "out"), 0);
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"out"});
+    EXPECT_EQ(ReadFile(dir / "out"), kBytes);
+}
+
+TEST(PendingFile, AKilledWriterOfAnAnonymousFileLeavesNothing) {
+    TempDir dir;
+    const pid_t child = fork();
+    if (child == 0) {
+        PendingFile file(dir / "staged", Naming::kAnonymous);
+        if (file.CreateError() != 0 || file.Finish(kBytes.data(), kBytes.size()) != 0) _exit(2);
+        raise(SIGKILL);
+        _exit(4);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+    EXPECT_EQ(Names(dir), std::vector<std::string>{});
 }
 
 TEST(PendingFile, AnExactNameThatIsTakenIsRefused) {
@@ -178,6 +216,7 @@ struct Failure {
     // Takes the file through its steps until one fails; returns that error.
     std::function<int(PendingFile&, const TempDir&)> steps;
     int error;
+    bool anonymous = true;  // whether an anonymous file takes these steps
 };
 
 const Failure kFailures[] = {
@@ -201,7 +240,7 @@ const Failure kFailures[] = {
          if (const int error = file.Finish(kBytes.data(), kBytes.size())) return error;
          return file.RenameTo(dir / "missing/out");
      },
-     ENOENT},
+     ENOENT, false},
     {"LinkedButNotKept",
      [](PendingFile& file, const TempDir& dir) {
          if (const int error = file.Finish(kBytes.data(), kBytes.size())) return error;
@@ -214,7 +253,8 @@ class Unfinished : public ::testing::TestWithParam<Failure> {};
 
 TEST_P(Unfinished, LeavesNothing) {
     TempDir dir;
-    for (const Naming naming : {Naming::kFresh, Naming::kExact}) {
+    for (const Naming naming : {Naming::kFresh, Naming::kExact, Naming::kAnonymous}) {
+        if (naming == Naming::kAnonymous && !GetParam().anonymous) continue;
         {
             PendingFile file(dir / (naming == Naming::kFresh ? ".out.XXXXXX" : "staged"), naming);
             ASSERT_EQ(file.CreateError(), 0);
