@@ -3,7 +3,12 @@
 // and "deliveries.lock" is held (flock) by whoever reads or rewrites it. A
 // request reserves its place before it delivers and gives it back when
 // delivery fails, so concurrent requests never deliver more than the limit
-// in any hour, and a failed delivery does not count.
+// in any hour, and a failed delivery does not count. A drop killed between
+// the two keeps its place whether or not it delivered: the count exceeds
+// what was delivered by at most the deliveries running when drops were
+// killed, each for an hour at most. It falls below only for a delivery
+// that was reported failed yet went through (a sendmail killed at its bound
+// after it had taken the mail).
 //
 // A time after the present (written while the clock ran ahead) counts as the
 // present and is written back so: the delivery stays counted, for an hour at

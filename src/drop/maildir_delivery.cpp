@@ -83,7 +83,10 @@ Answer DeliverToMaildir(const std::string& dir, const std::string& message) {
     for (int attempt = 0; attempt < kNameTries; ++attempt) {
         const std::string name = UniqueMaildirName();
         const std::string delivered = dir + "/new/" + name;
-        PendingFile staged(dir + "/tmp/" + name, PendingFile::Naming::kExact);
+        // Anonymous in tmp until it is linked, so a drop killed meanwhile
+        // leaves nothing there (a named file, where the file system makes no
+        // anonymous ones).
+        PendingFile staged(dir + "/tmp/" + name, PendingFile::Naming::kAnonymous);
         const int written = WriteWhole(staged, message);
         if (written == EEXIST) continue;
         if (written != 0) return Failed("write", staged.name(), written);

@@ -1,7 +1,11 @@
-// Delivery into a maildir: the message is written under DIR/tmp, flushed to
+// Delivery into a maildir: the message is written to a file in DIR/tmp that
+// has no name (posix/pending_file.h: an anonymous pending file), flushed to
 // disk, and linked into DIR/new under a name no other delivery has used
 // ("<seconds>.R<64 random bits in hex>.<host>", UniqueMaildirName), mode
-// 0640. A failure leaves nothing in new and removes what it wrote in tmp.
+// 0640. A failure leaves nothing in new or tmp, and so does a drop killed
+// while it writes; where DIR's file system makes no anonymous files, the
+// file is named in tmp while it is written, and a drop killed by SIGKILL
+// then leaves it there, as maildir readers expect of tmp.
 // Missing DIR, DIR/tmp, DIR/new and DIR/cur are made (mode 0750).
 #pragma once
 

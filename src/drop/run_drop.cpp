@@ -48,7 +48,12 @@ Answer Deliver(const DropSettings& settings, const std::string& message) {
     return DeliverToMaildir(settings.maildir, message);
 }
 
-// Holds a place under the per-hour limit while the message is delivered.
+// Holds a place under the per-hour limit while the message is delivered and
+// gives it back when delivery fails. A kill in between leaves the place
+// taken: the counter then exceeds what was delivered by at most the
+// deliveries in flight, and those places leave it within the hour
+// (drop/hourly_counter.h). Delivery itself is bounded in time (sendmail's
+// bound), so the web server's limit never ends a working drop there.
 Answer DeliverCounted(const DropSettings& settings, const DropKey& key, const Submission& submission) {
     HourlyCounter counter(settings.stateDir, settings.perHour);
     const int64_t now = static_cast<int64_t>(std::time(nullptr));

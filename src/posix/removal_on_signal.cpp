@@ -24,11 +24,16 @@ void RemoveAndResignal(int signal) {
 
 }  // namespace
 
-EndingSignalsHeld::EndingSignalsHeld(bool hold) : held_(hold) {
-    if (!held_) return;
+sigset_t EndingSignals() {
     sigset_t ending;
     sigemptyset(&ending);
     for (const int signal : kEndingSignals) sigaddset(&ending, signal);
+    return ending;
+}
+
+EndingSignalsHeld::EndingSignalsHeld(bool hold) : held_(hold) {
+    if (!held_) return;
+    const sigset_t ending = EndingSignals();
     sigprocmask(SIG_BLOCK, &ending, &previous_);
 }
 

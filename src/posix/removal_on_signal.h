@@ -8,6 +8,9 @@
 
 #include <signal.h>
 
+// Those signals, as a set.
+sigset_t EndingSignals();
+
 // Holds those signals back for its scope, so that a file is made and noted,
 // or removed and forgotten, as one step that no handler runs in between.
 // With `hold` false it does nothing, for files no signal removes.

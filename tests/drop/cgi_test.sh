@@ -219,6 +219,48 @@ cmp -s "$file" "$WORK/good.msg" || fail "the delivered message is not the one po
 
 rm -f "$file"
 
+echo "== deliveries cut short"
+# lines_in FILE: its lines, 0 when it is not there.
+lines_in() { if [[ -e $1 ]]; then wc -l <"$1"; else echo 0; fi; }
+# Killed (SIGKILL, at the link that would deliver it) with the message
+# written: nothing stays in tmp, and the counter holds the one delivery that
+# was running, no more.
+if command -v strace >/dev/null; then
+  mkdir -m 700 "$WORK/cut-state"
+  write_settings "$WORK/cut.conf" "key = $KEY_FILE" "deliver = maildir $WORK/cut-mail" "state = $WORK/cut-state"
+  env -i REQUEST_METHOD=POST CONTENT_LENGTH="$(stat -c %s "$WORK/message.form")" \
+    SCRIVLET_DROP_CONFIG="$WORK/cut.conf" HTTP_ACCEPT=application/json \
+    strace -qq -o /dev/null -e trace=link,linkat -e inject=link,linkat:signal=KILL \
+    "$drop" <"$WORK/message.form" >"$WORK/cut.out" 2>"$WORK/cut.err" && fail "cut short: the drop was not killed"
+  [[ -d "$WORK/cut-mail/tmp" ]] || fail "cut short: the drop was killed before it wrote the message"
+  left="$(find "$WORK/cut-mail/tmp" "$WORK/cut-mail/new" -mindepth 1)"
+  [[ -z $left ]] || fail "cut short: left $left"
+  [[ "$(lines_in "$WORK/cut-state/deliveries")" == 1 ]] || fail "cut short: counted $(lines_in "$WORK/cut-state/deliveries"), not 1"
+else
+  echo "skipped the drop killed while it delivers: it needs strace"
+fi
+# A sendmail that hangs (a stand-in at its path, in this test's mount
+# namespace) is killed within the drop's bound, long before a web server's
+# limit, and its place under the limit is given back.
+if [[ -n ${DROP_TEST_NAMESPACE:-} && -e /usr/sbin/sendmail ]]; then
+  printf '#!/bin/sh\necho $$ >%s\nsleep 3600 &\nwait\n' "$WORK/hung.pid" >"$WORK/hung-sendmail"
+  chmod 755 "$WORK/hung-sendmail"
+  mount --bind "$WORK/hung-sendmail" /usr/sbin/sendmail
+  mkdir -m 700 "$WORK/hung-state"
+  write_settings "$WORK/hung.conf" "key = $KEY_FILE" "deliver = mail tips@localhost" "sender = drop@localhost" \
+    "state = $WORK/hung-state" "per-hour = 1"
+  run hung "$WORK/message.form" SCRIVLET_DROP_CONFIG="$WORK/hung.conf"
+  umount /usr/sbin/sendmail
+  expect_refusal hung "Status: 503 Service Unavailable" "The message could not be delivered; try again later." \
+    "$drop: /usr/sbin/sendmail: did not finish within 10 s: it was killed"
+  [[ "$(lines_in "$WORK/hung-state/deliveries")" == 0 ]] || fail "hung: the failed delivery is still counted"
+  # Killed processes that no one reaps yet show as zombies (Z).
+  ps -e -o pgid=,stat= | awk -v group="$(cat "$WORK/hung.pid")" '$1 == group && $2 !~ /^Z/ { exit 1 }' ||
+    fail "hung: sendmail's process group outlived the drop"
+else
+  echo "skipped the hanging sendmail: it needs root and a mount namespace of its own"
+fi
+
 echo "== the counter's file and folder"
 # expect_sent NAME: delivered, and the delivery taken out again.
 expect_sent() {

@@ -1,11 +1,14 @@
 // The drop's parts with logic of their own: which requests get JSON, the
 // per-hour counter's window, Retry-After and file, the maildir name form,
-// the mail headers, the settings file and the checks of a message against
-// the drop's key.
+// the mail headers, sendmail's bound, the settings file and the checks of a
+// message against the drop's key.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -251,6 +254,112 @@ TEST(DropMail, HeadersComeFromTheSettings) {
               "From: drop@example.org\nTo: tips@example.org\nDate: Wed, 16 Dec 2026 05:46:40 +0000\n"
               "Message-ID: <1797400000.M1P2R3@example.org>\nSubject: Encrypted message\nMIME-Version: 1.0\n"
               "Content-Type: text/plain; charset=us-ascii\nContent-Transfer-Encoding: 7bit\n\n");
+}
+
+// A folder for one test, removed with what it holds.
+class Folder {
+public:
+    Folder() {
+        char folder[] = "/tmp/drop-units-XXXXXX";
+        if (mkdtemp(folder) != nullptr) path_ = folder;
+    }
+    ~Folder() { std::filesystem::remove_all(path_); }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// A program that stands where sendmail would: it notes its process ID,
+// starts a helper in its process group, and hangs. Both hold the write end
+// of `alive`, so its read end ends only once both are gone.
+std::string HangingSendmail(const Folder& folder, const std::string& beforeHanging) {
+    const std::string path = folder / "sendmail";
+    std::ofstream(path) << "#!/bin/sh\necho $$ >" << folder / "pid"
+                        << "\n"
+                        << beforeHanging << "\nsleep 3600 &\nwait\n";
+    chmod(path.c_str(), 0755);
+    return path;
+}
+
+// The read end sees its end only once every holder of the write end is gone.
+class Liveness {
+public:
+    Liveness() {
+        int fds[2] = {-1, -1};
+        EXPECT_EQ(pipe(fds), 0);
+        reading_ = fds[0];
+        writing_ = fds[1];
+    }
+    ~Liveness() {
+        close(reading_);
+        close(writing_);
+    }
+    // Returns once every process that inherited the write end has ended.
+    bool AllEnded() {
+        close(writing_);
+        writing_ = -1;
+        char byte = 0;
+        return read(reading_, &byte, 1) == 0;
+    }
+
+private:
+    int reading_;
+    int writing_;
+};
+
+pid_t PidIn(const std::string& path) {
+    pid_t pid = 0;
+    std::ifstream(path) >> pid;
+    return pid;
+}
+
+// A sendmail that hangs, whether it has taken the mail or never reads it
+// (the mail larger than a pipe holds), is killed with what it started once
+// its time is up and reaped, and the delivery fails as any failed sendmail.
+TEST(DropMail, AHangingSendmailIsKilledAtItsBound) {
+    const struct {
+        const char* name;
+        const char* beforeHanging;
+    } cases[] = {
+        {"takes the mail", "cat >/dev/null"},
+        {"never reads", ""},
+    };
+    for (const auto& c : cases) {
+        const Folder folder;
+        Liveness liveness;
+        const Sendmail standIn{HangingSendmail(folder, c.beforeHanging), 1};
+        const Answer answer =
+            DeliverByMail("drop@example.org", "tips@example.org", std::string(1 << 20, 'm'), standIn);
+        EXPECT_EQ(answer.status, 503) << c.name;
+        EXPECT_EQ(answer.text, "The message could not be delivered; try again later.") << c.name;
+        const pid_t pid = PidIn(folder / "pid");
+        ASSERT_GT(pid, 0) << c.name;
+        errno = 0;
+        EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), -1) << c.name << ": not reaped";
+        EXPECT_EQ(errno, ECHILD) << c.name;
+        EXPECT_TRUE(liveness.AllEnded()) << c.name;
+    }
+}
+
+// A signal that ends the drop while sendmail runs ends sendmail and what it
+// started first: they are in a process group of their own, which the
+// signal's sender does not reach.
+TEST(DropMail, ASignalThatEndsTheDropEndsSendmailFirst) {
+    const Folder folder;
+    Liveness liveness;
+    const pid_t drop = fork();
+    if (drop == 0) {
+        DeliverByMail("drop@example.org", "tips@example.org", "MESSAGE",
+                      Sendmail{HangingSendmail(folder, "cat >/dev/null"), 3600});
+        _exit(0);
+    }
+    while (PidIn(folder / "pid") == 0) usleep(10000);
+    kill(drop, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(drop, &status, 0), drop);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+    EXPECT_TRUE(liveness.AllEnded());
 }
 
 TEST(DropSettingsFile, PlainAddressesOnly) {
