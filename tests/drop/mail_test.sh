@@ -5,7 +5,8 @@
 # this test, no network listener, local delivery only, to a mailbox file),
 # started here and stopped at the end. scrivlet-open opens the mailbox file
 # as it is. Sendmail failing is postfix refusing the server's user
-# (authorized_submit_users): that answer is 503 and is not counted.
+# (authorized_submit_users), and sendmail hanging is postfix unable to queue
+# it (an unwritable maildrop folder): those answers are 503 and not counted.
 #   mail_test.sh DROP SCRIVLET SCRIVLET_OPEN OPEN_MESSAGE KEYS_DIR
 set -euo pipefail
 # shellcheck source=../support/drop_server.sh
@@ -107,7 +108,21 @@ grep -qF "is not allowed to submit mail" "$CGI_STDERR_LOG" || fail "sendmail fai
 grep -qF "/usr/sbin/sendmail: ended with status" "$CGI_STDERR_LOG" || fail "sendmail failing: no status in the log"
 sed -i '/^authorized_submit_users/d' "$pf/etc/main.cf"
 
-echo "== delivered to the local mailbox (per-hour = 2: the failure was not counted)"
+echo "== sendmail hanging: postfix cannot queue the mail"
+# postdrop retries a maildrop folder it cannot write for ever; the drop kills
+# it with sendmail at its bound and answers before lighttpd's limit.
+maildrop_mode="$(stat -c %a "$pf/spool/maildrop")"
+chmod 0 "$pf/spool/maildrop"
+post hung "$WORK/data.form" "${json[@]}"
+chmod "$maildrop_mode" "$pf/spool/maildrop"
+[[ "$(status_of hung)" == 503 ]] || fail "sendmail hanging: status $(status_of hung)"
+[[ "$(cat "$WORK/hung.body")" == "$(json_answer false "The message could not be delivered; try again later.")" ]] ||
+  fail "sendmail hanging: $(cat "$WORK/hung.body")"
+grep -qF "/usr/sbin/sendmail: did not finish within 10 s: it was killed" "$CGI_STDERR_LOG" ||
+  fail "sendmail hanging: no reason in the log"
+! ps -u www-data -o stat=,comm= | grep -qE '^[^Z]\S* +postdrop$' || fail "sendmail hanging: postdrop outlived the drop"
+
+echo "== delivered to the local mailbox (per-hour = 2: the failures were not counted)"
 post data "$WORK/data.form" "${json[@]}"
 [[ "$(status_of data)" == 200 ]] || fail "data: status $(status_of data)"
 wait_for_mails 1
