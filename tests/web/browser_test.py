@@ -471,7 +471,7 @@ def case_server_failures(page):
     page.paste("data", "A text the server never gets.")
     for name, break_it, report in (
             ("error-status", "document.getElementById('form').setAttribute('action', '/no-such-program')",
-             "The server answered with an error (HTTP 404)."),
+             "The server could not encrypt the text (error 404)."),
             ("no-answer", "document.getElementById('form').setAttribute('action', '/scrivlet-blocked')",
              "The server could not be reached.")):
         page.driver.execute_cdp_cmd("Network.enable", {})
