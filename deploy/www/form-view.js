@@ -80,6 +80,7 @@ export class FormView {
     this.messageBox.value = text;
     this.byId("form").hidden = true;
     this.byId("notices").hidden = true;
+    this.#showWhatToDo(false);
     this.byId("result").hidden = false;
     this.messageBox.focus();
     this.messageBox.setSelectionRange(0, 0);
@@ -119,6 +120,13 @@ export class FormView {
     this.focusReported(focused);
   }
 
+  // A page with a fixed recipient says what to do above the form, and only
+  // while the form shows.
+  #showWhatToDo(shown) {
+    const whatToDo = this.byId("what-to-do");
+    if (whatToDo) whatToDo.hidden = !shown;
+  }
+
   async copyMessage() {
     try {
       await navigator.clipboard.writeText(this.#message);
@@ -150,6 +158,7 @@ export class FormView {
     this.byId("result").hidden = true;
     this.byId("form").hidden = false;
     this.byId("notices").hidden = false;
+    this.#showWhatToDo(true);
     this.clearProblems();
     this.say("");
     this.byId("data").focus();

@@ -209,7 +209,7 @@ refused_html|<p class="hint">Nothing was delivered. You can try again. Your brow
 refused_html|<p class="if-not-sent">If sending fails: Call 555 0100 &amp; ask for Ana</p>
 refused_html|<p class="back"><a href="/tips/">Back to the form</a></p>
 refused_html|<p>The server answered with status 400.</p>
-full_html|<p class="report">This drop has taken all the messages it takes in an hour; try again later.</p>
+full_html|<p class="report">Too many messages have been sent here in the last hour.</p>
 full_html|<p class="hint">Nothing was delivered. Try again in 60 minutes. Your browser’s Back button returns to the form with your text.</p>
 sent_html|<title>Your message was sent – Newsroom tips</title>
 sent_html|<h1>Your message was sent</h1>
@@ -260,7 +260,7 @@ printf '8202568488\n' >"$WORK/one-state/deliveries"
 write_settings "$WORK/one.conf" "key = $KEY_FILE" "deliver = maildir $maildir" "state = $WORK/one-state" "per-hour = 1"
 run future "$WORK/message.form" SCRIVLET_DROP_CONFIG="$WORK/one.conf"
 expect_refusal future "Status: 429 Too Many Requests" \
-  "This drop has taken all the messages it takes in an hour; try again later."
+  "Too many messages have been sent here in the last hour."
 grep -qx $'Retry-After: 3600\r' "$WORK/future.out" || fail "future: $(grep Retry-After "$WORK/future.out")"
 # A state folder others may write is refused.
 mkdir -m 777 "$WORK/shared-state"

@@ -140,7 +140,7 @@ limited="$(grep -l '^HTTP/1.1 429' "$WORK"/forms/hour-*.head | wc -l)"
 retry="$(grep -h -i '^Retry-After:' "$WORK"/forms/hour-*.head | wc -l)"
 [[ $retry == 40 ]] || fail "per-hour: $retry answers with Retry-After, not 40"
 post limited "$WORK/data.form" "${json[@]}"
-[[ "$(cat "$WORK/limited.body")" == "$(json_answer false "This drop has taken all the messages it takes in an hour; try again later.")" ]] ||
+[[ "$(cat "$WORK/limited.body")" == "$(json_answer false "Too many messages have been sent here in the last hour.")" ]] ||
   fail "per-hour: $(cat "$WORK/limited.body")"
 after="$(header_of limited Retry-After)"
 ((after > 3500 && after <= 3600)) || fail "per-hour: Retry-After $after"

@@ -220,7 +220,7 @@ describe("the program's answer", () => {
 
 describe("the drop's answer and the body posted to it", () => {
   const NOTHING_SENT = "Nothing was delivered; what you typed is still here.";
-  const FULL = "This drop has taken all the messages it takes in an hour; try again later.";
+  const FULL = "Too many messages have been sent here in the last hour.";
   const full = `{"sent":false,"text":"${FULL}"}`;
   const cases = [
     ["delivered", 200, '{"sent":true,"text":"Sent."}', null, { sent: true }],

@@ -88,7 +88,7 @@ passed=$((passed + 1))
 # texts, which moves into the details; --advice FILE puts one point for each
 # of its non-empty lines instead, as plain text.
 advice_of() { grep '^<li class="advice">' "$1"; }
-[[ "$(advice_of "$work/good.html")" == "<li class=\"advice\">Your message is encrypted, but this page cannot hide that someone visited it.</li>
+[[ "$(advice_of "$work/good.html")" == "<li class=\"advice\">Encryption hides what you write, but not that someone visited this page.</li>
 <li class=\"advice\">Use a device and a network that are not your employer&#39;s: not a work computer or phone, not the office Wi-Fi.</li>
 <li class=\"advice\">A private window leaves less behind on this device; close it when you are done.</li>
 <li class=\"advice\">Leave out details that identify you, unless you want to be contacted.</li>" ]] ||
@@ -172,15 +172,15 @@ cat >"$work/drop.expected" <<EXPECTED
 <   <input type="hidden" id="key" name="key" value="Key:R&amp;D &lt;lab&gt;:$(cat "$keys/rsa2048.hex")">
 >   <input type="hidden" id="key" value="Key:R&amp;D &lt;lab&gt;:$(cat "$keys/rsa2048.hex")">
 <   <p class="help" id="data-help">Largest text: <span id="data-room">about 1,000,000 characters</span>. Accented and non-Latin letters, line breaks and signs take more room than plain letters and digits, so fewer of them fit.</p>
->   <p class="help" id="data-help">Text only: files and pictures cannot be sent here. Largest text: <span id="data-room">about 1,000,000 characters</span>. Accented and non-Latin letters, line breaks and signs take more room than plain letters and digits, so fewer of them fit.</p>
+>   <p class="help" id="data-help">Text only: files and pictures cannot be sent here. Largest text: <span id="data-room">about 1,000,000 characters</span>.</p>
 < <button type="submit" id="encrypt">Encrypt</button>
 > <button type="submit" id="encrypt">Send</button>
 > <p class="if-not-sent" id="if-not-sent">If sending fails: Mail &lt;tips@acme.example&gt; &amp; &quot;us&quot;</p>
 >   <p class="sent" id="sent" tabindex="-1">Your message was sent. Only the recipient can read it.</p>
+>   <p class="next" id="next-step">Nothing more to do. Close this window when you are done.</p>
 <     <button type="button" id="another">Encrypt another text</button>
 >     <button type="button" id="another">Write another message</button>
 <   <p class="next" id="next-step">Now send the message to the recipient by any channel (mail, a chat, a file share): only their private key opens it.</p>
->   <p class="next" id="next-step">Nothing more to do. Close this window when you are done.</p>
 EXPECTED
 diff "$work/drop.expected" <(grep '^[<>]' "$work/drop.diff") >&2 || fail "drop: the page differs otherwise"
 # A bare key has no ID to name; without --contact no contact line.
