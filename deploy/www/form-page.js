@@ -119,7 +119,9 @@ export function startFormPage(document, sendForm) {
     confirmBox.hidden = false;
     submitButton.textContent = SEND_UNPROTECTED;
     view.say(CONFIRM_UNPROTECTED);
-    confirmBox.focus();
+    // The warning at the top of the screen, the button right under it.
+    confirmBox.focus({ preventScroll: true });
+    confirmBox.scrollIntoView({ block: "start" });
   }
 
   function forgetConfirmation() {

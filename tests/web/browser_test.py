@@ -438,7 +438,9 @@ def case_plain_http_falls_back(page):
     assert not page.shown("plain-http"), "a warning on loopback"
     page.open(context.outside_url)
     assert page.shown("plain-http")
-    assert page.text("plain-http").startswith("This page did not come over HTTPS")
+    assert page.text("plain-http") == ("This connection is not protected (the address does not start with "
+                                       "https://): anyone on the way can read your text before it is encrypted. "
+                                       "Do not send anything private from this page.")
     assert page.text("where-encrypted") == WILL_SEND
     page.screenshot("plain-http-warning")
     # Such a page has no clipboard interface; Copy still copies.

@@ -77,7 +77,7 @@ for expected in \
   '    <p id="fingerprint-where">If the recipient publishes their fingerprint, compare the two. If they differ, do not send anything from this page.</p>' \
   '  <p class="next" id="next-step">Mail it to &lt;tips@acme.example&gt; &amp; &quot;us&quot;</p>' \
   '  <label for="data">Your message</label>' \
-  '  <p class="help" id="data-help">Largest text: <span id="data-room">about 1,000,000 characters</span>. Accented and non-Latin letters, line breaks and signs take more room than plain letters and digits, so fewer of them fit.</p>' \
+  '  <p class="help" id="data-help">Largest text: <span id="data-room">about 1,000,000 characters</span>.</p>' \
   "  <input type=\"hidden\" id=\"key\" name=\"key\" value=\"Key:R&amp;D &lt;lab&gt;:$(cat "$keys/rsa2048.hex")\">"; do
   grep -qxF -- "$expected" "$work/good.html" || fail "good: no line $expected"
 done
@@ -171,7 +171,7 @@ cat >"$work/drop.expected" <<EXPECTED
 > <form id="form" method="post" action="/drop?to=R&amp;D" data-drop="" accept-charset="UTF-8" autocomplete="off" data-body-limit="1048576">
 <   <input type="hidden" id="key" name="key" value="Key:R&amp;D &lt;lab&gt;:$(cat "$keys/rsa2048.hex")">
 >   <input type="hidden" id="key" value="Key:R&amp;D &lt;lab&gt;:$(cat "$keys/rsa2048.hex")">
-<   <p class="help" id="data-help">Largest text: <span id="data-room">about 1,000,000 characters</span>. Accented and non-Latin letters, line breaks and signs take more room than plain letters and digits, so fewer of them fit.</p>
+<   <p class="help" id="data-help">Largest text: <span id="data-room">about 1,000,000 characters</span>.</p>
 >   <p class="help" id="data-help">Text only: files and pictures cannot be sent here. Largest text: <span id="data-room">about 1,000,000 characters</span>.</p>
 < <button type="submit" id="encrypt">Encrypt</button>
 > <button type="submit" id="encrypt">Send</button>
