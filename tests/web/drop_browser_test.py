@@ -197,6 +197,22 @@ def case_refused_by_the_drop(page):
     assert not set(os.listdir(os.path.join(page.context.maildir, "new"))) - page.context.seen
 
 
+def case_empty_text_phone(page):
+    """A report about the text stands in the upper half of a phone's screen,
+    with the text field's top, above where the keyboard opens."""
+    page.open(None, PHONE)
+    page.submit()
+    page.expect_problem("data", "There is no text to encrypt.", "Type or paste the text to encrypt.")
+    assert page.driver.switch_to.active_element.get_attribute("id") == "data"
+    half = page.driver.execute_script("return window.innerHeight") / 2
+    on_screen = "const box = arguments[0].getBoundingClientRect(); return [box.top, box.bottom];"
+    report = page.driver.execute_script(on_screen, page.element("data-problem"))
+    field = page.driver.execute_script(on_screen, page.element("data"))
+    assert 0 <= report[0] and report[1] <= field[0] < half, (report, field, half)
+    page.screenshot("drop-empty-text-phone")
+    assert not drop_posts(page.driver)
+
+
 def fill_the_hour(context, wait):
     """The drop's counter as if its hour (60, scripts/serve's default) were
     full, the oldest delivery leaving it in `wait` seconds."""
@@ -297,7 +313,8 @@ def case_sent_without_scripts(page):
     assert message.splitlines()[-2] not in body, "the page shows the message"
 
 
-CASES = [case_sent_from_browser_desktop, case_sent_from_browser_phone, case_refused_by_the_drop, case_hour_full,
+CASES = [case_sent_from_browser_desktop, case_sent_from_browser_phone, case_refused_by_the_drop, case_empty_text_phone,
+         case_hour_full,
          case_sent_without_web_crypto, case_sent_without_scripts]
 
 
