@@ -45,6 +45,7 @@ export class FormView {
 
   clearProblems() {
     for (const field of ["key", "data", "form"]) this.showProblem(field, null);
+    this.document.querySelector("main").classList.remove("room-below");
   }
 
   // What the page read from the key field; a problem is shown unless
@@ -103,6 +104,7 @@ export class FormView {
   // field's label and report to the top of the screen: on a phone the
   // keyboard that opens covers the lower half.
   focusReported(target) {
+    this.document.querySelector("main").classList.add("room-below");
     target.focus({ preventScroll: true });
     (target.closest(".field") ?? target).scrollIntoView({ block: "start" });
   }
