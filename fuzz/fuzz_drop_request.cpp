@@ -108,13 +108,13 @@ Request MakeRequest(const uint8_t* data, size_t size) {
 
 void CheckAnswerForms(const Answer& answer) {
     std::ostringstream json;
-    WriteAnswer(json, answer, true);
+    WriteAnswer(json, answer, true, AnswerPage());
     const std::string jsonText = json.str();
     FUZZ_CHECK(jsonText.find("Cache-Control: no-store\r\n") != std::string::npos);
     const std::string body = jsonText.substr(jsonText.find("\r\n\r\n") + 4);
     for (const char c : body) FUZZ_CHECK(c == '\n' || (c >= 0x20 && c < 0x7f));
     std::ostringstream html;
-    WriteAnswer(html, answer, false);
+    WriteAnswer(html, answer, false, AnswerPage());
     const std::string page = html.str();
     const size_t report = page.find("<p class=\"report\">");
     FUZZ_CHECK(report != std::string::npos);

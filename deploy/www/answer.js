@@ -28,7 +28,7 @@ export function readAnswer(status, text) {
       hint: "Shorten the text, or send it in parts." };
   }
   if (status !== 200) {
-    return { ok: false, field: "form", report: `The server answered with an error (HTTP ${status}).`,
+    return { ok: false, field: "form", report: `The server could not encrypt the text (error ${status}).`,
       hint: "Nothing was encrypted. Try again in a moment; what you typed is still here." };
   }
   if (text.endsWith(OK_LINE) && text.length > OK_LINE.length && text.at(-OK_LINE.length - 1) === "\n") {

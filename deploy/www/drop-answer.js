@@ -1,14 +1,29 @@
 // A drop page's exchange with the drop (scrivlet-drop): posts one field,
 // the message written in the browser or, when the browser cannot write it,
 // the text, and asks for the drop's short JSON answer. Answers that are not
-// the drop's (the web server's own error pages) are read by their status.
+// the drop's (the web server's own error pages) are read by their status. A
+// refusal with Retry-After (in seconds) says when to try again.
 
 import { textBody } from "./form-size.js";
 
 const NOTHING_SENT = "Nothing was delivered; what you typed is still here.";
 
-// { sent: true } or { sent: false, report, hint }.
-export function readDropAnswer(status, text) {
+// "1 minute", "12 minutes": `seconds` rounded up to whole minutes.
+export function minutesToWait(seconds) {
+  const minutes = Math.ceil(seconds / 60);
+  return `${minutes} ${minutes === 1 ? "minute" : "minutes"}`;
+}
+
+// When to try again, from a Retry-After header's value: its number of
+// seconds (a date there is left unread), or `otherwise`.
+function whenToTryAgain(retryAfter, otherwise) {
+  if (!/^\d{1,9}$/.test(retryAfter ?? "") || Number(retryAfter) === 0) return otherwise;
+  return `Try again in ${minutesToWait(Number(retryAfter))}.`;
+}
+
+// { sent: true } or { sent: false, report, hint }; `retryAfter` is the
+// Retry-After header's value, or null.
+export function readDropAnswer(status, text, retryAfter = null) {
   let answer = null;
   try {
     answer = JSON.parse(text);
@@ -16,14 +31,16 @@ export function readDropAnswer(status, text) {
     // not the drop's answer
   }
   if (answer && typeof answer.sent === "boolean" && typeof answer.text === "string") {
-    return answer.sent ? { sent: true } : { sent: false, report: answer.text, hint: NOTHING_SENT };
+    if (answer.sent) return { sent: true };
+    const when = whenToTryAgain(retryAfter, "");
+    return { sent: false, report: answer.text, hint: when ? `${NOTHING_SENT} ${when}` : NOTHING_SENT };
   }
   if (status === 413) {
     return { sent: false, report: "The server refused the text: it is too large.",
       hint: "Shorten the text, or send it in parts." };
   }
-  return { sent: false, report: `The server answered with an error (HTTP ${status}).`,
-    hint: `${NOTHING_SENT} Try again in a moment.` };
+  return { sent: false, report: `The server could not take the message (error ${status}).`,
+    hint: `${NOTHING_SENT} ${whenToTryAgain(retryAfter, "Try again in a moment.")}` };
 }
 
 export function dropBody(field, value) {
@@ -39,7 +56,7 @@ export async function postToDrop(url, field, value) {
       cache: "no-store",
       credentials: "same-origin",
     });
-    return readDropAnswer(response.status, await response.text());
+    return readDropAnswer(response.status, await response.text(), response.headers.get("Retry-After"));
   } catch {
     return { sent: false, report: "The server could not be reached.",
       hint: `${NOTHING_SENT} Check the connection and try again.` };

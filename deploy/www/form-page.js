@@ -1,16 +1,24 @@
 // The form page with scripts on, for the form page itself and for a drop
 // page: checks the key and the size before anything is sent, hands the form
 // to the page's way of sending it (sending.js), and shows the outcome
-// (form-view.js), saying where the text was encrypted. Without scripts the
-// form posts as a plain HTML form.
+// (form-view.js), saying where the text was encrypted. Over plain HTTP from
+// another machine the text is sent only on a second press, once the page
+// has said that it travels unprotected. Without scripts the form posts as a
+// plain HTML form.
 
 import { KeyField, keyLineToSend } from "./key-field.js";
 import { readKeyText } from "./key-text.js";
 import { FormView } from "./form-view.js";
 import { roomText, textCount, textRoom } from "./text-room.js";
 import {
-  WILL_ENCRYPT_HERE, WILL_SEND_FOR_KEY, browserTakesKey, cameOverPlainHttp, distributionHost, pageCanWrite,
+  WILL_ENCRYPT_HERE, WILL_SEND_ENCRYPTED, WILL_SEND_FOR_KEY, WILL_SEND_TEXT_FOR_KEY, browserTakesKey,
+  cameOverPlainHttp, distributionHost, pageCanWrite,
 } from "./where-encrypted.js";
+
+// The button's words once the page has said the text travels unprotected.
+export const SEND_UNPROTECTED = "Send my text unprotected";
+export const CONFIRM_UNPROTECTED =
+  `Not sent yet: this connection is not protected. Press "${SEND_UNPROTECTED}" to send your text anyway.`;
 
 // Starts the page in `document`; `sendForm(form, say)` sends a checked form
 // and resolves to the outcome to show (sending.js).
@@ -24,8 +32,13 @@ export function startFormPage(document, sendForm) {
   const keyIsFixed = keyField.type === "hidden";
   const host = distributionHost(document);
   const writesLocally = pageCanWrite(host);
+  const isDrop = form.dataset.drop !== undefined;
+  const plainHttp = cameOverPlainHttp(location);
+  const confirmBox = byId("plain-confirm");
+  const buttonWords = submitButton.textContent;
   const keyReader = new KeyField();
   let keyChecks = 0;
+  let unprotectedConfirmed = false;
 
   function readKeyField() {
     const { key, empty } = keyReader.read(keyField.value);
@@ -51,7 +64,9 @@ export function startFormPage(document, sendForm) {
     const check = ++keyChecks;
     const usable = keyIsFixed || readKeyText(keyField.value).ok;
     const here = !usable || (await browserTakesKey(keyLine()));
-    if (check === keyChecks) byId("where-encrypted").textContent = here ? WILL_ENCRYPT_HERE : WILL_SEND_FOR_KEY;
+    if (check !== keyChecks) return;
+    const words = isDrop ? [WILL_SEND_ENCRYPTED, WILL_SEND_TEXT_FOR_KEY] : [WILL_ENCRYPT_HERE, WILL_SEND_FOR_KEY];
+    byId("where-encrypted").textContent = here ? words[0] : words[1];
   }
 
   function onKeyInput({ quiet }) {
@@ -94,11 +109,29 @@ export function startFormPage(document, sendForm) {
     // The text is gone from the page once the message is made.
     dataField.value = "";
     updateCount();
-    if (outcome.sent) view.showSent(outcome.written, outcome.where);
+    if (outcome.sent) view.showSent(outcome.where);
     else view.showMessage(outcome.message, outcome.where);
   }
 
+  // The first press over plain HTTP: the page says what sending means.
+  function askToConfirmUnprotected() {
+    unprotectedConfirmed = true;
+    confirmBox.hidden = false;
+    submitButton.textContent = SEND_UNPROTECTED;
+    view.say(CONFIRM_UNPROTECTED);
+    // The warning at the top of the screen, the button right under it.
+    confirmBox.focus({ preventScroll: true });
+    confirmBox.scrollIntoView({ block: "start" });
+  }
+
+  function forgetConfirmation() {
+    unprotectedConfirmed = false;
+    confirmBox.hidden = true;
+    submitButton.textContent = buttonWords;
+  }
+
   async function send() {
+    forgetConfirmation();
     submitButton.disabled = true;
     form.setAttribute("aria-busy", "true");
     view.say("Encrypting…");
@@ -118,10 +151,11 @@ export function startFormPage(document, sendForm) {
     const marked = problemsBeforeSending();
     if (marked.length) {
       view.say(`Not sent: please correct the marked field${marked.length > 1 ? "s" : ""}.`);
-      marked[0].focus();
+      view.focusReported(marked[0]);
       return;
     }
-    send();
+    if (plainHttp && !unprotectedConfirmed) askToConfirmUnprotected();
+    else send();
   }
 
   form.noValidate = true;
@@ -139,7 +173,7 @@ export function startFormPage(document, sendForm) {
   byId("copy").addEventListener("click", () => view.copyMessage());
   byId("download").addEventListener("click", () => view.downloadMessage());
   byId("another").addEventListener("click", () => view.showForm());
-  byId("plain-http").hidden = !cameOverPlainHttp(location);
+  byId("plain-http").hidden = !plainHttp;
   sayWhereEncrypted();
   updateCount();
 }

@@ -4,7 +4,7 @@
 // that a drop has it) with its copy and download buttons.
 
 import { aboutKey } from "./key-field.js";
-import { ENCRYPTED_HERE } from "./where-encrypted.js";
+import { ENCRYPTED_HERE, SENT_ENCRYPTED_HERE } from "./where-encrypted.js";
 
 const MESSAGE_FILE_NAME = "scrivlet-message.txt";
 
@@ -45,6 +45,7 @@ export class FormView {
 
   clearProblems() {
     for (const field of ["key", "data", "form"]) this.showProblem(field, null);
+    this.document.querySelector("main").classList.remove("room-below");
   }
 
   // What the page read from the key field; a problem is shown unless
@@ -76,10 +77,11 @@ export class FormView {
   showMessage(text, where) {
     this.#message = text;
     this.byId("how-encrypted").textContent = where;
-    this.byId("how-encrypted").classList.toggle("local", where === ENCRYPTED_HERE);
+    this.byId("how-encrypted").classList.toggle("local", where === ENCRYPTED_HERE || where === SENT_ENCRYPTED_HERE);
     this.messageBox.value = text;
     this.byId("form").hidden = true;
     this.byId("notices").hidden = true;
+    this.#showWhatToDo(false);
     this.byId("result").hidden = false;
     this.messageBox.focus();
     this.messageBox.setSelectionRange(0, 0);
@@ -87,16 +89,24 @@ export class FormView {
     this.say("Encrypted. Copy or download the message above; your text has been cleared from the page.");
   }
 
-  // The drop has the message: the copy to keep when the browser wrote it
-  // (null otherwise), and the word that it was sent.
-  showSent(written, where) {
-    this.showMessage(written ?? "", where);
-    const kept = written !== null;
+  // The drop has the message: the word that it was sent, and no copy to
+  // keep, for a file on the writer's device would only show that they wrote.
+  showSent(where) {
+    this.showMessage("", where);
     const parts = [this.byId("result").querySelector('label[for="message"]'), this.messageBox, this.byId("copy"),
-      this.byId("download"), this.byId("next-step")];
-    for (const part of parts) part.hidden = !kept;
+      this.byId("download")];
+    for (const part of parts) part.hidden = true;
     this.byId("sent").focus();
-    this.say(`Sent. Your text has been cleared from the page.${kept ? " Copy or download the encrypted copy if you want to keep it." : ""}`);
+    this.say("Your message was sent. Your text has been cleared from the page.");
+  }
+
+  // Focuses `target`, a field or the report about the form, and brings its
+  // field's label and report to the top of the screen: on a phone the
+  // keyboard that opens covers the lower half.
+  focusReported(target) {
+    this.document.querySelector("main").classList.add("room-below");
+    target.focus({ preventScroll: true });
+    (target.closest(".field") ?? target).scrollIntoView({ block: "start" });
   }
 
   // What went wrong ({ field, report, hint }) next to the field it
@@ -109,7 +119,14 @@ export class FormView {
     // keyboard is not left on the page body.
     const focused = { key: this.byId("key"), data: this.byId("data") }[where] || this.byId("form-problem");
     this.say(`${outcome}: ${answer.report}`);
-    focused.focus();
+    this.focusReported(focused);
+  }
+
+  // A page with a fixed recipient says what to do above the form, and only
+  // while the form shows.
+  #showWhatToDo(shown) {
+    const whatToDo = this.byId("what-to-do");
+    if (whatToDo) whatToDo.hidden = !shown;
   }
 
   async copyMessage() {
@@ -143,6 +160,7 @@ export class FormView {
     this.byId("result").hidden = true;
     this.byId("form").hidden = false;
     this.byId("notices").hidden = false;
+    this.#showWhatToDo(true);
     this.clearProblems();
     this.say("");
     this.byId("data").focus();

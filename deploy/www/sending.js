@@ -1,8 +1,7 @@
 // What the page does with a form that passed its checks, without touching
 // the page: each way of sending resolves to the outcome to show,
 //   { message, where }           the message, and where it was encrypted;
-//   { sent: true, written, where } the drop has it (written: the message the
-//                                browser wrote, or null);
+//   { sent: true, where }        the drop has it;
 //   { failure, outcome }         what went wrong ({ field, report, hint })
 //                                and what did not happen ("Not encrypted").
 // A form is { action, keyLine, text, host, writesLocally }: the address it
@@ -13,7 +12,9 @@ import { readAnswer } from "./answer.js";
 import { postToDrop } from "./drop-answer.js";
 import { formBody } from "./form-size.js";
 import { KeyRefusal, writeMessage } from "./message-writer.js";
-import { ENCRYPTED_BY_SERVER, ENCRYPTED_HERE } from "./where-encrypted.js";
+import {
+  ENCRYPTED_BY_SERVER, ENCRYPTED_HERE, SENT_ENCRYPTED_BY_SERVER, SENT_ENCRYPTED_HERE,
+} from "./where-encrypted.js";
 
 // A key the program would refuse, refused with the program's own answer.
 function refused(error, outcome) {
@@ -73,5 +74,5 @@ export async function sendToDrop(form, say) {
   if (!answer.sent) {
     return { failure: { field: "form", report: answer.report, hint: answer.hint }, outcome: "Not sent" };
   }
-  return { sent: true, written, where: written === null ? ENCRYPTED_BY_SERVER : ENCRYPTED_HERE };
+  return { sent: true, where: written === null ? SENT_ENCRYPTED_BY_SERVER : SENT_ENCRYPTED_HERE };
 }

@@ -1,7 +1,8 @@
 // Where the page encrypts a text, and what it tells the visitor before and
 // after: in the browser where it can write the program's message itself (it
 // knows the program's distribution host, the browser offers Web Crypto and
-// imports the key), otherwise on the server.
+// imports the key), otherwise on the server. A drop page says it of what
+// it sends.
 
 import { canEncryptLocally } from "./message-writer.js";
 import { readPostedKey } from "./key-checks.js";
@@ -11,6 +12,11 @@ export const ENCRYPTED_BY_SERVER = "Encrypted by the server: your text was sent 
 export const WILL_ENCRYPT_HERE = "Encrypted in this browser: your text will not leave this device.";
 export const WILL_SEND_FOR_KEY =
   "Encrypted by the server: your text will be sent to it, since this browser cannot use this key.";
+export const SENT_ENCRYPTED_HERE = "Your text was encrypted in this browser; only the encrypted message was sent.";
+export const SENT_ENCRYPTED_BY_SERVER = "Your text was sent to the server, which encrypted it before delivering it.";
+export const WILL_SEND_ENCRYPTED = "Your text is encrypted in this browser; only the encrypted message is sent.";
+export const WILL_SEND_TEXT_FOR_KEY =
+  "Your text will be sent to the server, which encrypts it: this browser cannot use this key.";
 
 // The host the program names in its messages, written into the page when it
 // was installed (an empty one when the page was not); without it the page

@@ -56,7 +56,7 @@ std::string JsonString(const std::string& text) {
     return out + "\"";
 }
 
-// Markup-escapes `text` as it is: the encrypted copy keeps its line feeds.
+// Markup-escapes `text`.
 std::string Html(const std::string& text) {
     std::string out;
     for (const char c : text) {
@@ -88,38 +88,52 @@ std::string HtmlPrintable(const std::string& text) {
     return Html(PrintableText(text));
 }
 
-std::string PageHead(const std::string& title) {
-    return std::string(
-               "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-               "<meta name=\"viewport\" content=\"width=device-width, "
-               "initial-scale=1\">\n<title>Scrivlet: ") +
-           title + "</title>\n<link rel=\"stylesheet\" href=\"" + kStyleSheet +
-           "\">\n</head>\n<body>\n<main>\n";
+std::string PageHead(const std::string& heading, const AnswerPage& page) {
+    return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
+           heading + " \xe2\x80\x93 " + HtmlPrintable(page.title) +
+           "</title>\n<link rel=\"stylesheet\" href=\"" + kStyleSheet + "\">\n</head>\n<body>\n<main>\n<h1>" +
+           heading + "</h1>\n";
+}
+
+// The contact line, with what it is for; nothing when the drop has none.
+std::string ContactLine(const std::string& lead, const AnswerPage& page) {
+    if (page.contact.empty()) return "";
+    return "<p class=\"if-not-sent\">" + lead + HtmlPrintable(page.contact) + "</p>\n";
+}
+
+std::string FormLink(const std::string& words, const AnswerPage& page) {
+    return "<p class=\"back\"><a href=\"" + HtmlPrintable(page.form) + "\">" + words + "</a></p>\n";
+}
+
+// What only the curious need, folded away.
+std::string Details(const std::string& text) {
+    return "<details class=\"details\">\n<summary>Details</summary>\n<p>" + text + "</p>\n</details>\n";
 }
 
 const char kPageEnd[] = "</main>\n</body>\n</html>\n";
 
-std::string SentPage(const Answer& answer) {
-    const std::string holder = answer.keyId.empty() ? "the recipient" : HtmlPrintable(answer.keyId);
-    return PageHead("Sent") + "<h1>Sent.</h1>\n<p class=\"intro\">Only the holder of " + holder +
-           "'s private key can read it. " +
-           (answer.encryptedHere ? "Your text was encrypted on this server and never stored."
-                                 : "It arrived encrypted: this server never saw your text.") +
-           "</p>\n"
-           "<section class=\"result\">\n<label for=\"message\">Your encrypted copy</label>\n"
-           "<p class=\"help\" id=\"message-help\">You may keep this copy: it is exactly what was delivered, "
-           "and only the recipient can open it.</p>\n"
-           "<textarea id=\"message\" rows=\"12\" readonly spellcheck=\"false\" "
-           "aria-describedby=\"message-help\">" +
-           Html(answer.message) + "</textarea>\n</section>\n" + kPageEnd;
+std::string SentPage(const Answer& answer, const AnswerPage& page) {
+    const std::string key = answer.keyId.empty()
+                                ? "a key without a name"
+                                : "the key \xe2\x80\x9c" + HtmlPrintable(answer.keyId) + "\xe2\x80\x9d";
+    return PageHead("Your message was sent", page) + "<p class=\"sent\">Only the recipient can read it. " +
+           (answer.encryptedHere
+                ? "Your text was encrypted on this server as it arrived and was never stored."
+                : "It arrived encrypted: this server never saw your text.") +
+           "</p>\n<p class=\"next\">Nothing more to do. Close this window when you are done.</p>\n" +
+           ContactLine("To reach the recipient another way: ", page) +
+           FormLink("Write another message", page) + Details("It was encrypted for " + key + ".") + kPageEnd;
 }
 
-std::string RefusalPage(const Answer& answer) {
-    return PageHead("Not sent") + "<h1>Not sent</h1>\n<div class=\"problem\">\n<p class=\"report\">" +
-           HtmlPrintable(answer.text) +
-           "</p>\n<p class=\"hint\">Nothing was delivered. Go back to the form to try again.</p>\n</div>\n"
-           "<p><small>HTTP status " +
-           std::to_string(answer.status) + "</small></p>\n" + kPageEnd;
+std::string RefusalPage(const Answer& answer, const AnswerPage& page) {
+    const std::string when = answer.retryAfter > 0 ? "Try again in " + MinutesToWait(answer.retryAfter) + "."
+                                                   : "You can try again.";
+    return PageHead("Your message was not sent", page) + "<div class=\"problem\">\n<p class=\"report\">" +
+           HtmlPrintable(answer.text) + "</p>\n<p class=\"hint\">Nothing was delivered. " + when +
+           " Your browser\xe2\x80\x99s Back button returns to the form with your text.</p>\n</div>\n" +
+           ContactLine("If sending fails: ", page) + FormLink("Back to the form", page) +
+           Details("The server answered with status " + std::to_string(answer.status) + ".") + kPageEnd;
 }
 
 }  // namespace
@@ -140,6 +154,11 @@ Answer Sent(const std::string& message, const std::string& keyId, bool encrypted
     return answer;
 }
 
+std::string MinutesToWait(long seconds) {
+    const long minutes = (seconds + 59) / 60;
+    return std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes");
+}
+
 bool WantsJson(const char* accept) {
     if (accept == nullptr) return false;
     std::istringstream types(accept);
@@ -150,7 +169,7 @@ bool WantsJson(const char* accept) {
     return false;
 }
 
-void WriteAnswer(std::ostream& output, const Answer& answer, bool json) {
+void WriteAnswer(std::ostream& output, const Answer& answer, bool json, const AnswerPage& page) {
     const bool sent = answer.status == 200;
     output << "Status: " << answer.status << ' ' << ReasonPhrase(answer.status) << "\r\n";
     output << "Cache-Control: no-store\r\n";
@@ -162,7 +181,7 @@ void WriteAnswer(std::ostream& output, const Answer& answer, bool json) {
                << "}\n";
     } else {
         output << "Content-Type: text/html; charset=utf-8\r\n\r\n";
-        output << (sent ? SentPage(answer) : RefusalPage(answer));
+        output << (sent ? SentPage(answer, page) : RefusalPage(answer, page));
     }
     output.flush();
 }

@@ -4,16 +4,28 @@
 // page's style. Every answer carries "Cache-Control: no-store".
 //
 // JSON: {"sent":true,"text":"Sent."} or {"sent":false,"text":"<reason>"}.
+// The HTML page carries the drop page's title, its contact line and a link
+// back to the form (AnswerPage), and a refusal with Retry-After says in
+// minutes when to try again.
 #pragma once
 
 #include <ostream>
 #include <string>
 
+// What the drop's HTML pages share with the drop's form page (the settings
+// title, contact and form).
+struct AnswerPage {
+    std::string title = "Scrivlet";
+    std::string contact;  // none when empty
+    std::string form = "/scrivlet/";
+};
+
 struct Answer {
     int status = 200;
     std::string text;
-    // For a delivered message: the message itself, which the HTML page
-    // offers to keep, and the key ID it was written for.
+    // For a delivered message: the message itself and the key ID it was
+    // written for. The page names the key and never offers the message to
+    // keep: a copy on the writer's device only shows that they wrote.
     std::string message;
     std::string keyId;
     // True when the drop encrypted a posted text; false for a posted message.
@@ -28,5 +40,8 @@ Answer Sent(const std::string& message, const std::string& keyId, bool encrypted
 // True when the Accept header's value names application/json.
 bool WantsJson(const char* accept);
 
-// Writes the CGI header and the body.
-void WriteAnswer(std::ostream& output, const Answer& answer, bool json);
+// "1 minute", "12 minutes": `seconds` rounded up to whole minutes.
+std::string MinutesToWait(long seconds);
+
+// Writes the CGI header and the body; `page` serves the HTML form.
+void WriteAnswer(std::ostream& output, const Answer& answer, bool json, const AnswerPage& page);

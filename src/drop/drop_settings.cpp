@@ -45,6 +45,37 @@ bool ParsePerHour(const std::string& value, long& perHour) {
     return perHour >= 1 && perHour <= kLargestPerHour;
 }
 
+// A form page's address: a path on this server or an http(s) URL, without
+// spaces or quotes, so that it stands whole in a link.
+bool IsFormUrl(const std::string& url) {
+    const bool rooted =
+        url.rfind("/", 0) == 0 || url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0;
+    return rooted && std::none_of(url.begin(), url.end(), [](char c) {
+               return static_cast<unsigned char>(c) <= ' ' || c == '"' || c == '\'' || c == '<' || c == '>' ||
+                      c == 0x7f;
+           });
+}
+
+// The settings of the drop's own pages; false when `name` is none of them.
+bool ApplyPageSetting(const std::string& name, const std::string& value, AnswerPage& page,
+                      std::string& fault) {
+    if (name == "title") {
+        if (value.empty()) fault = "title must not be empty";
+        page.title = value;
+    } else if (name == "contact") {
+        page.contact = value;
+    } else if (name == "form") {
+        if (!IsFormUrl(value))
+            fault =
+                "form must be the form page's URL, a path starting with \"/\" or an http(s) URL, without "
+                "spaces or quotes";
+        page.form = value;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // A "#" that opens a value or follows a space in it could be meant as a
 // comment or as part of the value: neither reading is guessed.
 bool MayBeComment(const std::string& value) {
@@ -83,7 +114,9 @@ std::string Apply(const std::string& name, const std::string& value, DropSetting
         if (!IsAbsolutePath(value)) return "state must be the absolute path of a folder";
         settings.stateDir = value;
     } else {
-        return "unknown name \"" + name + "\"";
+        std::string fault;
+        if (!ApplyPageSetting(name, value, settings.page, fault)) return "unknown name \"" + name + "\"";
+        return fault;
     }
     return "";
 }

@@ -3,12 +3,16 @@
 // may hold "#" inside a word, but a "#" at its start or after a space or tab
 // in it is refused, for it reads as a comment after the value. Names: key,
 // deliver ("maildir DIR" or "mail ADDRESS"), sender, per-hour (default 60),
-// state. Paths are absolute; addresses are plain "local@domain" without
-// spaces, quotes or angle brackets, so that they are safe in a mail header
-// and on a command line.
+// state, and for the drop's own HTML pages title (default "Scrivlet"),
+// contact (default none) and form (the form page's URL, default
+// "/scrivlet/"). Paths are absolute; addresses are plain "local@domain"
+// without spaces, quotes or angle brackets, so that they are safe in a mail
+// header and on a command line.
 #pragma once
 
 #include <string>
+
+#include "drop/answer.h"
 
 enum class DeliveryKind { kMaildir, kMail };
 
@@ -20,6 +24,7 @@ struct DropSettings {
     std::string sender;
     long perHour = 60;
     std::string stateDir;
+    AnswerPage page;
 };
 
 // The largest settings file read, and the largest per-hour limit: the

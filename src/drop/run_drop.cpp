@@ -78,9 +78,9 @@ Answer DeliverCounted(const DropSettings& settings, const DropKey& key, const Su
     return delivered;
 }
 
-Answer Handle() {
+// `settings` keeps what was read of the settings, for the answer's page.
+Answer Handle(DropSettings& settings) {
     if (MethodOf(std::getenv("REQUEST_METHOD")) != RequestMethod::kPost) return Refusal(405, kNotPost);
-    DropSettings settings;
     DropKey key;
     std::string reason;
     if (!LoadSetup(settings, key, reason)) return NotSetUp(reason);
@@ -93,7 +93,9 @@ Answer Handle() {
 
 int RunDrop() {
     const bool json = WantsJson(std::getenv("HTTP_ACCEPT"));
-    const Answer answer = WithinMemory(Handle, [] { return Refusal(500, kNoMemory); });
-    WriteAnswer(std::cout, answer, json);
+    DropSettings settings;
+    const Answer answer =
+        WithinMemory([&settings] { return Handle(settings); }, [] { return Refusal(500, kNoMemory); });
+    WriteAnswer(std::cout, answer, json, settings.page);
     return answer.status == 200 ? 0 : 1;
 }

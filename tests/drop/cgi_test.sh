@@ -174,38 +174,61 @@ for id in "alice " $'alice\t' "José"; do
 done
 
 echo "== the HTML answers"
-run refused_html "$WORK/neither.form" HTTP_ACCEPT="text/html,application/xhtml+xml"
-grep -qF '<p class="report">The form holds neither &quot;message&quot; nor &quot;data&quot;.</p>' \
-  "$WORK/refused_html.out" || fail "refusal page: no report line"
+# They carry the form page's title, contact line and address from the
+# settings, and the reason; a refusal with Retry-After says when to try again.
+page_settings="$WORK/page.conf"
+write_settings "$page_settings" "key = $KEY_FILE" "deliver = maildir $maildir" "state = $WORK" "per-hour = 1000" \
+  "title = Newsroom tips" "contact = Call 555 0100 & ask for Ana" "form = /tips/"
+run refused_html "$WORK/neither.form" HTTP_ACCEPT="text/html,application/xhtml+xml" SCRIVLET_DROP_CONFIG="$page_settings"
 text="Meet me at the usual place."
 form "data=$text" >"$WORK/text.form"
-run sent_html "$WORK/text.form" HTTP_ACCEPT=
+run sent_html "$WORK/text.form" HTTP_ACCEPT= SCRIVLET_DROP_CONFIG="$page_settings"
 [[ "$(status_of sent_html)" == "Status: 200 OK" ]] || fail "sent page: $(status_of sent_html)"
-for page in refused_html sent_html; do
+mkdir -m 700 "$WORK/full-hour"
+printf '%s\n' "$(date +%s)" >"$WORK/full-hour/deliveries"
+write_settings "$WORK/full-hour.conf" "key = $KEY_FILE" "deliver = maildir $maildir" "state = $WORK/full-hour" \
+  "per-hour = 1" "title = Newsroom tips" "contact = Call 555 0100 & ask for Ana" "form = /tips/"
+run full_html "$WORK/text.form" HTTP_ACCEPT= SCRIVLET_DROP_CONFIG="$WORK/full-hour.conf"
+[[ "$(status_of full_html)" == "Status: 429 Too Many Requests" ]] || fail "full page: $(status_of full_html)"
+for page in refused_html sent_html full_html; do
   out="$WORK/$page.out"
   grep -q '^Content-Type: text/html; charset=utf-8' "$out" || fail "$page: not HTML"
   grep -q '^Cache-Control: no-store' "$out" || fail "$page: no Cache-Control: no-store"
   grep -qF '<html lang="en">' "$out" || fail "$page: no lang"
   grep -qF '<link rel="stylesheet" href="/scrivlet/scrivlet.css">' "$out" || fail "$page: no style file"
-  grep -q '<title>Scrivlet: .*</title>' "$out" || fail "$page: no title"
+  grep -qF '<a href="/tips/">' "$out" || fail "$page: no link back to the form"
   grep -q '<h1>' "$out" || fail "$page: no heading"
-  ! grep -qiE '<script|<style| style=| on[a-z]+=' "$out" || fail "$page: inline script or style"
+  ! grep -qiE '<script|<style| style=| on[a-z]+=|<textarea' "$out" || fail "$page: inline script or style, or a copy"
 done
-grep -qF '<h1>Sent.</h1>' "$WORK/sent_html.out" || fail "sent page: no 'Sent.'"
-grep -qF "Only the holder of alice's private key can read it." "$WORK/sent_html.out" || fail "sent page: no holder"
-grep -qF 'You may keep this copy' "$WORK/sent_html.out" || fail "sent page: nothing to keep"
+while IFS='|' read -r page line; do
+  grep -qxF -- "$line" "$WORK/$page.out" || fail "$page: no line $line"
+done <<'EOF'
+refused_html|<title>Your message was not sent – Newsroom tips</title>
+refused_html|<p class="report">The form holds neither &quot;message&quot; nor &quot;data&quot;.</p>
+refused_html|<p class="hint">Nothing was delivered. You can try again. Your browser’s Back button returns to the form with your text.</p>
+refused_html|<p class="if-not-sent">If sending fails: Call 555 0100 &amp; ask for Ana</p>
+refused_html|<p class="back"><a href="/tips/">Back to the form</a></p>
+refused_html|<p>The server answered with status 400.</p>
+full_html|<p class="report">Too many messages have been sent here in the last hour.</p>
+full_html|<p class="hint">Nothing was delivered. Try again in 60 minutes. Your browser’s Back button returns to the form with your text.</p>
+sent_html|<title>Your message was sent – Newsroom tips</title>
+sent_html|<h1>Your message was sent</h1>
+sent_html|<p class="sent">Only the recipient can read it. Your text was encrypted on this server as it arrived and was never stored.</p>
+sent_html|<p class="next">Nothing more to do. Close this window when you are done.</p>
+sent_html|<p class="if-not-sent">To reach the recipient another way: Call 555 0100 &amp; ask for Ana</p>
+sent_html|<p class="back"><a href="/tips/">Write another message</a></p>
+sent_html|<p>It was encrypted for the key “alice”.</p>
+EOF
+# Without the page settings: the defaults, and no contact line.
+run plain_html "$WORK/neither.form" HTTP_ACCEPT=
+grep -qxF '<title>Your message was not sent – Scrivlet</title>' "$WORK/plain_html.out" || fail "plain page: title"
+grep -qxF '<p class="back"><a href="/scrivlet/">Back to the form</a></p>' "$WORK/plain_html.out" || fail "plain page: link"
+! grep -q 'if-not-sent' "$WORK/plain_html.out" || fail "plain page: a contact line"
 
 echo "== deliveries"
 file="$(find "$maildir/new" -type f)"
 [[ "$(stat -c %a "$file")" == 640 ]] || fail "delivered file mode $(stat -c %a "$file")"
 [[ -z "$(ls -A "$maildir/tmp")" ]] || fail "a file stayed in tmp"
-# The page shows the delivered message to keep.
-python3 - "$WORK/sent_html.out" "$file" <<'PY' || fail "the page's copy is not the delivered message"
-import html, re, sys
-page = open(sys.argv[1]).read()
-kept = html.unescape(re.search(r'<textarea id="message"[^>]*>(.*?)</textarea>', page, re.S).group(1))
-sys.exit(kept != open(sys.argv[2]).read())
-PY
 [[ "$("$scrivlet_open" -k"$PEM" "$file")" == "$(padded "$text")" ]] || fail "scrivlet-open: not the text"
 [[ "$("$open_message" "$PEM" <"$file")" == "$(padded "$text")" ]] || fail "open_message: not the text"
 rm -f "$file"
@@ -279,7 +302,7 @@ printf '8202568488\n' >"$WORK/one-state/deliveries"
 write_settings "$WORK/one.conf" "key = $KEY_FILE" "deliver = maildir $maildir" "state = $WORK/one-state" "per-hour = 1"
 run future "$WORK/message.form" SCRIVLET_DROP_CONFIG="$WORK/one.conf"
 expect_refusal future "Status: 429 Too Many Requests" \
-  "This drop has taken all the messages it takes in an hour; try again later."
+  "Too many messages have been sent here in the last hour."
 grep -qx $'Retry-After: 3600\r' "$WORK/future.out" || fail "future: $(grep Retry-After "$WORK/future.out")"
 # A state folder others may write is refused.
 mkdir -m 777 "$WORK/shared-state"

@@ -48,35 +48,115 @@ TEST(DropAnswer, JsonOnlyWhenTheAcceptHeaderNamesIt) {
 // characters and bytes that are no UTF-8 are shown as the opener shows them.
 TEST(DropAnswer, JsonShowsControlAndStrayBytesEscaped) {
     std::ostringstream out;
-    WriteAnswer(out, Refusal(400, "a \"b\" \\ \n\x01\xc3\xa9\xff"), true);
+    WriteAnswer(out, Refusal(400, "a \"b\" \\ \n\x01\xc3\xa9\xff"), true, AnswerPage());
     EXPECT_EQ(out.str(),
               "Status: 400 Bad Request\r\nCache-Control: no-store\r\nContent-Type: application/json\r\n\r\n"
               "{\"sent\":false,\"text\":\"a \\\"b\\\" \\\\ \\\\x0a\\\\x01\xc3\xa9\\\\xff\"}\n");
 }
 
-// The page after a plain form post says where the text was encrypted.
+// The HTML page of an answer, for the drop's form page `page`.
+std::string HtmlAnswer(const Answer& answer, const AnswerPage& page = AnswerPage()) {
+    std::ostringstream out;
+    WriteAnswer(out, answer, false, page);
+    const std::string text = out.str();
+    return text.substr(text.find("\r\n\r\n") + 4);
+}
+
+// The page after a plain form post says where the text was encrypted, and
+// offers no copy of the message to keep.
 TEST(DropAnswer, SentPageSaysWhereTheTextWasEncrypted) {
     const struct {
         bool encryptedHere;
         const char* sentence;
     } cases[] = {
-        {true, "Your text was encrypted on this server and never stored."},
+        {true, "Your text was encrypted on this server as it arrived and was never stored."},
         {false, "It arrived encrypted: this server never saw your text."},
     };
     for (const auto& c : cases) {
-        std::ostringstream out;
-        WriteAnswer(out, Sent("MESSAGE", "alice", c.encryptedHere), false);
+        const std::string page = HtmlAnswer(Sent("MESSAGE", "alice", c.encryptedHere));
         EXPECT_NE(
-            out.str().find("Only the holder of alice's private key can read it. " + std::string(c.sentence)),
+            page.find("<p class=\"sent\">Only the recipient can read it. " + std::string(c.sentence) +
+                      "</p>\n<p class=\"next\">Nothing more to do. Close this window when you are done.</p>"),
             std::string::npos)
-            << out.str();
+            << page;
+        EXPECT_EQ(page.find("MESSAGE"), std::string::npos) << page;
+        EXPECT_EQ(page.find("<textarea"), std::string::npos) << page;
     }
 }
 
+// Both pages carry the form page's title, its contact line and a link back
+// to the form; without a contact line there is none.
+TEST(DropAnswer, PagesCarryTheFormPagesTitleContactAndLink) {
+    AnswerPage page;
+    page.title = "Newsroom <tips>";
+    page.contact = "Call 555 & ask for Ana";
+    page.form = "/tips/?a=1&b=2";
+    const std::string title = " \xe2\x80\x93 Newsroom &lt;tips&gt;</title>";
+    const std::string link = "<p class=\"back\"><a href=\"/tips/?a=1&amp;b=2\">";
+    const struct {
+        Answer answer;
+        std::string expected;
+    } cases[] = {
+        {Sent("M", "alice", true), "<title>Your message was sent" + title},
+        {Sent("M", "alice", true), "<h1>Your message was sent</h1>"},
+        {Sent("M", "alice", true),
+         "<p class=\"if-not-sent\">To reach the recipient another way: Call 555 &amp; ask for Ana</p>\n" +
+             link + "Write another message</a></p>\n"},
+        {Sent("M", "alice", true),
+         "<details class=\"details\">\n<summary>Details</summary>\n<p>It was encrypted for the key "
+         "\xe2\x80\x9c"
+         "alice\xe2\x80\x9d.</p>\n</details>\n"},
+        {Sent("M", "", true), "<p>It was encrypted for a key without a name.</p>"},
+        {Refusal(400, "Bad."), "<title>Your message was not sent" + title},
+        {Refusal(400, "Bad."), "<p class=\"if-not-sent\">If sending fails: Call 555 &amp; ask for Ana</p>\n" +
+                                   link + "Back to the form</a></p>\n"},
+        {Refusal(400, "Bad."), "<p>The server answered with status 400.</p>"},
+    };
+    for (const auto& c : cases) {
+        const std::string shown = HtmlAnswer(c.answer, page);
+        EXPECT_NE(shown.find(c.expected), std::string::npos) << c.expected << "\n" << shown;
+    }
+    const std::string plain = HtmlAnswer(Refusal(400, "Bad."));
+    EXPECT_NE(plain.find("<title>Your message was not sent \xe2\x80\x93 Scrivlet</title>"),
+              std::string::npos);
+    EXPECT_NE(plain.find("<a href=\"/scrivlet/\">Back to the form</a>"), std::string::npos);
+    EXPECT_EQ(plain.find("if-not-sent"), std::string::npos) << plain;
+}
+
+// A refusal with Retry-After says, in whole minutes rounded up, when to try
+// again; the JSON answer keeps its text and the header says it.
+TEST(DropAnswer, RefusalsSayWhenToTryAgain) {
+    const struct {
+        long seconds;
+        const char* minutes;
+    } cases[] = {
+        {1, "1 minute"}, {60, "1 minute"}, {61, "2 minutes"}, {719, "12 minutes"}, {3600, "60 minutes"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(MinutesToWait(c.seconds), c.minutes) << c.seconds;
+        Answer full = Refusal(429, "Full.");
+        full.retryAfter = c.seconds;
+        EXPECT_NE(HtmlAnswer(full).find("<p class=\"hint\">Nothing was delivered. Try again in " +
+                                        std::string(c.minutes) +
+                                        ". Your browser\xe2\x80\x99s Back button returns to the form with "
+                                        "your text.</p>"),
+                  std::string::npos)
+            << HtmlAnswer(full);
+        std::ostringstream json;
+        WriteAnswer(json, full, true, AnswerPage());
+        EXPECT_EQ(json.str(),
+                  "Status: 429 Too Many Requests\r\nCache-Control: no-store\r\nRetry-After: " +
+                      std::to_string(c.seconds) +
+                      "\r\nContent-Type: application/json\r\n\r\n{\"sent\":false,\"text\":\"Full.\"}\n");
+    }
+    EXPECT_NE(
+        HtmlAnswer(Refusal(400, "Bad.")).find("<p class=\"hint\">Nothing was delivered. You can try again. "),
+        std::string::npos);
+}
+
 TEST(DropAnswer, HtmlEscapesTheReason) {
-    std::ostringstream out;
-    WriteAnswer(out, Refusal(400, "<script>&'\""), false);
-    EXPECT_NE(out.str().find("<p class=\"report\">&lt;script&gt;&amp;&#39;&quot;</p>"), std::string::npos);
+    EXPECT_NE(HtmlAnswer(Refusal(400, "<script>&'\""))
+                  .find("<p class=\"report\">&lt;script&gt;&amp;&#39;&quot;</p>"),
+              std::string::npos);
 }
 
 // The HTML page shows what the JSON answer shows for a reason quoted from a
@@ -90,13 +170,10 @@ TEST(DropAnswer, HtmlShowsControlAndStrayBytesAsJsonDoes) {
         std::string expected;
     } cases[] = {
         {Refusal(400, "ID <" + stray + ">"), "<p class=\"report\">ID &lt;" + shown + "&gt;</p>"},
-        {Sent("MESSAGE", stray, false), "Only the holder of " + shown + "'s private key"},
+        {Sent("MESSAGE", stray, false), "encrypted for the key \xe2\x80\x9c" + shown + "\xe2\x80\x9d."},
     };
-    for (const auto& c : cases) {
-        std::ostringstream out;
-        WriteAnswer(out, c.answer, false);
-        EXPECT_NE(out.str().find(c.expected), std::string::npos) << out.str();
-    }
+    for (const auto& c : cases)
+        EXPECT_NE(HtmlAnswer(c.answer).find(c.expected), std::string::npos) << HtmlAnswer(c.answer);
 }
 
 class DropCounter : public ::testing::Test {
@@ -385,10 +462,47 @@ TEST(DropSettingsFile, DefaultsAndValues) {
     EXPECT_EQ(settings.sender, "d@x.org");
     EXPECT_EQ(settings.perHour, 60);
     EXPECT_EQ(settings.stateDir, "/s");
+    EXPECT_EQ(settings.page.title, "Scrivlet");
+    EXPECT_EQ(settings.page.contact, "");
+    EXPECT_EQ(settings.page.form, "/scrivlet/");
     EXPECT_FALSE(ParseDropSettings("per-hour = 100001\n", settings, reason));
     EXPECT_EQ(reason, "line 1: per-hour must be a whole number from 1 to 100000");
     EXPECT_FALSE(ParseDropSettings("per-hour = 12x\n", settings, reason));
     EXPECT_EQ(reason, "line 1: per-hour must be a whole number from 1 to 100000");
+}
+
+// The drop's own pages take the form page's title, contact line and URL.
+TEST(DropSettingsFile, PageSettings) {
+    const std::string base = "key = /k\ndeliver = maildir /m\nstate = /s\n";
+    DropSettings settings;
+    std::string reason;
+    ASSERT_TRUE(ParseDropSettings(base + "title = Newsroom tips\ncontact = Call 555 0100, ask for Ana\n"
+                                         "form = https://example.org/tips/?a=1&b=2\n",
+                                  settings, reason))
+        << reason;
+    EXPECT_EQ(settings.page.title, "Newsroom tips");
+    EXPECT_EQ(settings.page.contact, "Call 555 0100, ask for Ana");
+    EXPECT_EQ(settings.page.form, "https://example.org/tips/?a=1&b=2");
+    const std::string badForm =
+        "line 4: form must be the form page's URL, a path starting with \"/\" or an http(s) URL, without "
+        "spaces "
+        "or quotes";
+    const struct {
+        const char* line;
+        std::string reason;
+    } cases[] = {
+        {"title =", "line 4: title must not be empty"},
+        {"form = tips/", badForm},
+        {"form = /a b/", badForm},
+        {"form = /a\"b", badForm},
+        {"form = javascript:alert(1)", badForm},
+        {"form = ftp://example.org/", badForm},
+        {"form =", badForm},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(ParseDropSettings(base + c.line + "\n", settings, reason)) << c.line;
+        EXPECT_EQ(reason, c.reason) << c.line;
+    }
 }
 
 // A "#" that could be read as a comment after a value is refused; one

@@ -25,12 +25,20 @@ DATA = "Dear Ana,\nPay 50% + tip & keep a=b.\n\tIndented line\nGrüße, Ærø, �
 # beyond the basic plane, which a key press cannot give.
 PLAIN_DATA = "Dear Ana,\nPay 50% + tip & keep a=b.\nGrüße, Ærø, Ελλάδα, Привет\n"
 PHONE = (390, 844)
-DESKTOP = (1000, 900)
+DESKTOP = (1280, 900)
 ENCRYPTED_HERE = "Encrypted in this browser. Your text did not leave this device."
 ENCRYPTED_BY_SERVER = "Encrypted by the server: your text was sent to it."
 # A name that is not loopback, mapped to 127.0.0.1 by the browser: a page
 # from there over plain HTTP is no secure context.
 OUTSIDE_NAME = "scrivlet.test"
+# What a page over plain HTTP from another machine says on the first press,
+# and the button's words for the second.
+PLAIN_CONFIRM = ("This connection is not protected: if you go on, your text will travel unprotected, and anyone "
+                 "on the way, such as the network you are on, can read it.\n"
+                 "Press the button again only if you accept that.")
+SEND_UNPROTECTED = "Send my text unprotected"
+CONFIRM_UNPROTECTED = ('Not sent yet: this connection is not protected. Press "Send my text unprotected" to send '
+                       "your text anyway.")
 # The shortest text a message holds; shorter ones are padded with spaces.
 SMALLEST_TEXT = 17
 
@@ -153,6 +161,32 @@ class Page:
 
     def submit(self):
         self.element("encrypt").click()
+
+    def submit_unprotected(self, requests_seen):
+        """Over plain HTTP from another machine: the first press sends
+        nothing and says the text will travel unprotected, the second sends.
+        `requests_seen()` counts what reached the server."""
+        words = self.text("encrypt")
+        before = requests_seen()
+        self.submit()
+        self.wait_for(lambda: self.shown("plain-confirm"))
+        assert self.text("plain-confirm") == PLAIN_CONFIRM, self.text("plain-confirm")
+        assert self.text("encrypt") == SEND_UNPROTECTED
+        assert self.text("status") == CONFIRM_UNPROTECTED, self.text("status")
+        assert self.driver.switch_to.active_element.get_attribute("id") == "plain-confirm"
+        assert requests_seen() == before, "sent on the first press"
+        self.screenshot("plain-http-confirm-%d" % self.driver.execute_script("return window.innerWidth"))
+        self.submit()
+        self.wait_for(lambda: not self.shown("plain-confirm"))
+        assert self.element("encrypt").get_attribute("textContent") == words
+
+    def check_first_screen(self):
+        """What to do and the top of the text field are on the first screen."""
+        height = self.driver.execute_script("return window.innerHeight")
+        intro = self.element("what-to-do").rect
+        data = self.element("data").rect
+        assert intro["y"] + intro["height"] <= height, (intro, height)
+        assert data["y"] + 60 <= height, (data, height)
 
     def wait_for(self, condition, seconds=20):
         WebDriverWait(self.driver, seconds).until(lambda _: condition())

@@ -99,12 +99,16 @@ class Context(Site):
 class FormPage(Page):
     """The form page, with the checks its cases share."""
 
-    def encrypt(self, key, text):
-        """Fills and sends the form with scripts on; returns the message."""
+    def encrypt(self, key, text, unprotected=False):
+        """Fills and sends the form with scripts on, `unprotected` over plain
+        HTTP from another machine; returns the message."""
         if key is not None:
             self.paste("key", key)
         self.paste("data", text)
-        self.submit()
+        if unprotected:
+            self.submit_unprotected(self.context.program_requests_seen)
+        else:
+            self.submit()
         self.wait_for(lambda: self.shown("result") or self.problems())
         assert self.shown("result"), self.problems()
         return self.value("message")
@@ -434,13 +438,15 @@ def case_plain_http_falls_back(page):
     assert not page.shown("plain-http"), "a warning on loopback"
     page.open(context.outside_url)
     assert page.shown("plain-http")
-    assert page.text("plain-http").startswith("This page did not come over HTTPS")
+    assert page.text("plain-http") == ("This connection is not protected (the address does not start with "
+                                       "https://): anyone on the way can read your text before it is encrypted. "
+                                       "Do not send anything private from this page.")
     assert page.text("where-encrypted") == WILL_SEND
     page.screenshot("plain-http-warning")
     # Such a page has no clipboard interface; Copy still copies.
     text = "Copied without the clipboard interface."
     before = context.program_requests_seen()
-    message = page.encrypt(context.key2048, text)
+    message = page.encrypt(context.key2048, text, unprotected=True)
     assert context.program_requests_seen() == before + 1
     page.check_message(message, text, where=ENCRYPTED_BY_SERVER)
     page.screenshot("server-result")
@@ -464,20 +470,20 @@ def case_server_failures(page):
     page.paste("data", over)
     # With the page's limit lifted, the server refuses the body itself.
     page.driver.execute_script("document.getElementById('form').dataset.bodyLimit = '4194304'")
-    page.submit()
+    page.submit_unprotected(context.program_requests_seen)
     page.expect_problem("data", "The server refused the text: it is too large.")
     assert page.value("data") == over
     page.screenshot("too-large-for-server")
     page.paste("data", "A text the server never gets.")
     for name, break_it, report in (
             ("error-status", "document.getElementById('form').setAttribute('action', '/no-such-program')",
-             "The server answered with an error (HTTP 404)."),
+             "The server could not encrypt the text (error 404)."),
             ("no-answer", "document.getElementById('form').setAttribute('action', '/scrivlet-blocked')",
              "The server could not be reached.")):
         page.driver.execute_cdp_cmd("Network.enable", {})
         page.driver.execute_cdp_cmd("Network.setBlockedURLs", {"urls": ["*/scrivlet-blocked"]})
         page.driver.execute_script(break_it)
-        page.submit()
+        page.submit_unprotected(context.program_requests_seen)
         page.expect_problem("form", report)
         assert page.driver.switch_to.active_element.get_attribute("id") == "form-problem", name
         assert page.value("data") == "A text the server never gets."
@@ -505,10 +511,16 @@ def case_preset_page(page):
         page.open(context.preset_url, size)
         assert page.driver.title == context.preset_title
         assert page.driver.find_element(By.TAG_NAME, "h1").text == context.preset_title
-        assert page.text("recipient-summary") == "Encrypting for: %s · 2048-bit RSA key" % key_id
-        assert page.text("recipient").splitlines()[1] == (
-            "Key fingerprint (SHA-256): compare it with the recipient's published fingerprint")
+        assert page.text("recipient-summary") == "Recipient: %s" % key_id
+        assert page.text("what-to-do") == ("Type your message in the box below, then press Encrypt. "
+                                           "Only the recipient can read the result.")
+        assert page.text("notices-title") == "Before you write"
+        assert not page.shown("recipient-fingerprint")
+        page.element("recipient-check").click()
         assert page.text("recipient-fingerprint") == fingerprint
+        assert page.text("fingerprint-where") == ("If the recipient publishes their fingerprint, compare the two. "
+                                                  "If they differ, do not send anything from this page.")
+        page.element("recipient-check").click()
         assert page.element("key").get_attribute("type") == "hidden"
         assert not page.driver.find_elements(By.CSS_SELECTOR, "textarea#key, #key-about")
         about = int(str(room)[:2]) * 10 ** (len(str(room)) - 2)
@@ -517,7 +529,7 @@ def case_preset_page(page):
         assert page.text("where-encrypted") == WILL_ENCRYPT_HERE
         page.paste("data", DATA)
         page.check_layout(size[0])
-        page.check_notices_first()
+        page.check_first_screen()
         page.screenshot(shot)
         before = context.program_requests_seen()
         page.check_message(page.encrypt(None, DATA), DATA, key_id=key_id)

@@ -3,7 +3,7 @@
 shipped configuration, scrivlet-drop delivering to a maildir.
 
     drop_browser_test.py BASE_URL MAILDIR KEY_ID KEYS_DIR OPEN_MESSAGE
-                         SCRIVLET_OPEN OUTPUT_DIR HOST CONTACT AXE_JS
+                         SCRIVLET_OPEN OUTPUT_DIR HOST CONTACT AXE_JS STATE_DIR
 
 With scripts on, the page writes the message and posts only the field
 "message": the browser's own record of the request (DevTools' Network log)
@@ -11,7 +11,9 @@ must show that field alone, holding exactly the message the page shows and
 the maildir receives, and nothing of the text. Where the browser offers no
 Web Crypto (plain HTTP under a name that is not loopback) the page posts the
 text as "data"; with scripts off the form posts it and the drop answers with
-its own page. Every message that arrives opens with the tests' opener and
+its own page, which carries the page's title, contact line and a link back.
+Over plain HTTP the text leaves only on a second press. A full hour is
+refused with when to try again, in minutes. Every message that arrives opens with the tests' opener and
 with scrivlet-open to the bytes typed. One browser serves every case;
 scripts are switched off through DevTools. Screenshots go to OUTPUT_DIR; a
 failing case leaves FAILED-<case>.png there.
@@ -26,16 +28,24 @@ import urllib.parse
 
 from selenium.webdriver.common.by import By
 
-from browser import (DATA, DESKTOP, ENCRYPTED_BY_SERVER, ENCRYPTED_HERE, PHONE, PLAIN_DATA, Page, Site,
-                     opened_bytes, report_cases, run_cases)
+from browser import (DATA, DESKTOP, PHONE, PLAIN_DATA, Page, Site, opened_bytes, report_cases, run_cases)
 
 DROP_PATH = "/cgi-bin/scrivlet-drop"
-NOTHING_MORE = ("Nothing more to do. Keep the encrypted copy only if you want a record of what you sent: "
-                "it opens only with the recipient's private key.")
-SENT_KEPT = ("Sent. Your text has been cleared from the page. "
-             "Copy or download the encrypted copy if you want to keep it.")
-SENT_NOT_KEPT = "Sent. Your text has been cleared from the page."
+TITLE = "Write to the desk"
+WHAT_TO_DO = "Type your message in the box below, then press Send. Only the recipient can read it."
+ADVICE = ["Encryption hides what you write, but not that someone visited this page.",
+          "Use a device and a network that are not your employer's: not a work computer or phone, "
+          "not the office Wi-Fi.",
+          "A private window leaves less behind on this device; close it when you are done.",
+          "Leave out details that identify you, unless you want to be contacted."]
+WILL_SEND_ENCRYPTED = "Your text is encrypted in this browser; only the encrypted message is sent."
+SENT_LINE = "Your message was sent. Only the recipient can read it."
+SENT_STATUS = "Your message was sent. Your text has been cleared from the page."
+NOTHING_MORE = "Nothing more to do. Close this window when you are done."
+SENT_ENCRYPTED_HERE = "Your text was encrypted in this browser; only the encrypted message was sent."
+SENT_ENCRYPTED_BY_SERVER = "Your text was sent to the server, which encrypted it before delivering it."
 NOT_STORED = "The message could not be stored."
+HOUR_FULL = "Too many messages have been sent here in the last hour."
 NOTHING_SENT = "Nothing was delivered; what you typed is still here."
 
 
@@ -44,7 +54,7 @@ class DropContext(Site):
 
     def __init__(self, argv):
         (base_url, self.maildir, self.key_id, keys, open_message, scrivlet_open,
-         output, self.host, self.contact, axe_js) = argv
+         output, self.host, self.contact, axe_js, self.state) = argv
         super().__init__(base_url, keys, open_message, scrivlet_open, output, axe_js, "FAILED-drop-")
         self.seen = set()
 
@@ -88,26 +98,36 @@ def drop_posts(driver):
 def fill(page, url, size, shot, scheme="light"):
     page.open(url, size, scheme)
     page.driver.get_log("performance")
-    assert page.driver.title == "Write to the desk"
+    assert page.driver.title == TITLE
+    assert page.text("what-to-do") == WHAT_TO_DO
+    assert page.text("notices-title") == "Before you write"
+    advice = [item.text for item in page.driver.find_elements(By.CSS_SELECTOR, "li.advice")]
+    assert advice == ADVICE, advice
+    assert page.text("recipient-summary") == "Recipient: " + page.context.key_id
     assert page.text("encrypt") == "Send"
     assert page.text("if-not-sent") == "If sending fails: " + page.context.contact
+    assert page.text("data-help") == "Text only: files and pictures cannot be sent here. Largest text: %s." % (
+        page.text("data-room"))
+    page.check_first_screen()
+    page.screenshot("drop-" + shot + "-empty")
     page.paste("data", DATA)
     page.check_layout(size[0])
     page.screenshot("drop-" + shot + "-form")
 
 
-def check_sent(page, size, shot, kept):
-    page.submit()
+def check_sent(page, size, shot, submit=None):
+    (submit or page.submit)()
     page.wait_for(lambda: page.shown("result") or page.problems())
     assert page.shown("result"), page.problems()
-    assert page.text("sent") == "Sent. Only the holder of %s's private key can read it." % page.context.key_id
+    assert page.text("sent") == SENT_LINE
     assert page.driver.switch_to.active_element.get_attribute("id") == "sent"
-    assert page.text("status") == (SENT_KEPT if kept else SENT_NOT_KEPT)
+    assert page.text("status") == SENT_STATUS
     assert page.value("data") == ""
-    assert page.shown("message") == kept and page.shown("copy") == kept and page.shown("download") == kept
-    assert page.shown("next-step") == kept
-    if kept:
-        assert page.text("next-step") == NOTHING_MORE
+    # No copy to keep: a file on the writer's device only shows that they wrote.
+    for part in ("message", "copy", "download"):
+        assert not page.shown(part), part
+    assert page.text("next-step") == NOTHING_MORE
+    assert not page.shown("what-to-do")
     page.check_layout(size[0])
     page.screenshot("drop-" + shot + "-sent")
     assert not page.console_errors(), page.console_errors()
@@ -125,28 +145,22 @@ def check_arrived(context, text):
 
 def check_sent_here(page, size, shot, scheme="light"):
     fill(page, None, size, shot, scheme)
-    check_sent(page, size, shot, kept=True)
-    assert page.text("how-encrypted") == ENCRYPTED_HERE
-    shown = page.value("message")
-    assert check_arrived(page.context, DATA) == shown
+    assert page.text("where-encrypted") == WILL_SEND_ENCRYPTED
+    check_sent(page, size, shot)
+    assert page.text("how-encrypted") == SENT_ENCRYPTED_HERE
     (post,) = drop_posts(page.driver)
     headers, body, fields = post
     assert headers.get("Accept") == "application/json", headers
-    assert list(fields) == ["message"] and fields["message"] == [shown], body[:300]
+    assert list(fields) == ["message"], body[:300]
+    assert check_arrived(page.context, DATA) == fields["message"][0]
     for part in ("Dear Ana", "Dear+Ana", "tip", "Indented"):
         assert part not in body, part
-    return shown
 
 
 def case_sent_from_browser_desktop(page):
-    shown = check_sent_here(page, DESKTOP, "desktop")
-    page.element("download").click()
-    saved = os.path.join(page.downloads, "scrivlet-message.txt")
-    page.wait_for(lambda: os.path.exists(saved))
-    with open(saved, encoding="ascii") as copy:
-        assert copy.read() == shown
+    check_sent_here(page, DESKTOP, "desktop")
     page.element("another").click()
-    assert page.shown("form") and not page.shown("result")
+    assert page.shown("form") and page.shown("what-to-do") and not page.shown("result")
 
 
 def case_sent_from_browser_phone(page):
@@ -169,19 +183,103 @@ def case_refused_by_the_drop(page):
     assert page.value("data").replace("\r\n", "\n") == DATA
     assert page.shown("if-not-sent")
     page.screenshot("drop-refused")
+    page.open(None, PHONE)
+    page.paste("data", DATA)
+    os.chown(tmp, 0, 0)
+    try:
+        page.submit()
+        page.expect_problem("form", NOT_STORED, NOTHING_SENT)
+    finally:
+        shutil.chown(tmp, "www-data")
+    page.screenshot("drop-refused-phone")
     assert not page.axe_violations(), page.axe_violations()
-    assert len(drop_posts(page.driver)) == 1
+    assert len(drop_posts(page.driver)) == 2
     assert not set(os.listdir(os.path.join(page.context.maildir, "new"))) - page.context.seen
+
+
+def case_empty_text_phone(page):
+    """A report about the text stands in the upper half of a phone's screen,
+    with the text field's top, above where the keyboard opens."""
+    page.open(None, PHONE)
+    page.submit()
+    page.expect_problem("data", "There is no text to encrypt.", "Type or paste the text to encrypt.")
+    assert page.driver.switch_to.active_element.get_attribute("id") == "data"
+    half = page.driver.execute_script("return window.innerHeight") / 2
+    on_screen = "const box = arguments[0].getBoundingClientRect(); return [box.top, box.bottom];"
+    report = page.driver.execute_script(on_screen, page.element("data-problem"))
+    field = page.driver.execute_script(on_screen, page.element("data"))
+    assert 0 <= report[0] and report[1] <= field[0] < half, (report, field, half)
+    page.screenshot("drop-empty-text-phone")
+    assert not drop_posts(page.driver)
+
+
+def fill_the_hour(context, wait):
+    """The drop's counter as if its hour (60, scripts/serve's default) were
+    full, the oldest delivery leaving it in `wait` seconds."""
+    counter = os.path.join(context.state, "deliveries")
+    with open(counter, "w", encoding="ascii") as times:
+        times.write("%d\n" % (time.time() - 3600 + wait) * 60)
+    os.chmod(counter, 0o600)
+    shutil.chown(counter, "www-data")
+    return counter
+
+
+def case_hour_full(page):
+    """A full hour: the refusal says, in minutes, when to try again, with
+    scripts on and off; the page without scripts carries the page's title,
+    its contact line and a link back to the form."""
+    counter = fill_the_hour(page.context, 150)
+    try:
+        fill(page, None, PHONE, "hour-full")
+        page.submit()
+        page.expect_problem("form", HOUR_FULL, NOTHING_SENT + " Try again in 3 minutes.")
+        assert page.value("data").replace("\r\n", "\n") == DATA
+        page.screenshot("drop-hour-full-phone")
+        assert not page.axe_violations(), page.axe_violations()
+        driver = page.driver
+        driver.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": True})
+        try:
+            page.open(None, PHONE)
+            page.element("data").send_keys(PLAIN_DATA)
+            page.submit()
+            page.wait_for(lambda: DROP_PATH in driver.current_url)
+            page.screenshot("drop-noscript-hour-full")
+            assert driver.title == "Your message was not sent – " + TITLE
+            assert driver.find_element(By.TAG_NAME, "h1").text == "Your message was not sent"
+            assert driver.find_element(By.CLASS_NAME, "report").text == HOUR_FULL
+            assert driver.find_element(By.CLASS_NAME, "hint").text == (
+                "Nothing was delivered. Try again in 3 minutes. Your browser’s Back button returns to the form "
+                "with your text.")
+            assert driver.find_element(By.CLASS_NAME, "if-not-sent").text == "If sending fails: " + page.context.contact
+            check_link_back(page, "Back to the form")
+        finally:
+            driver.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": False})
+    finally:
+        os.remove(counter)
+    assert not set(os.listdir(os.path.join(page.context.maildir, "new"))) - page.context.seen
+
+
+def check_link_back(page, words):
+    """The drop's own page links back to the form page, which opens. axe-core
+    needs scripts: they are on again from here."""
+    link = page.driver.find_element(By.CSS_SELECTOR, ".back a")
+    assert link.text == words
+    page.driver.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": False})
+    assert not page.axe_violations(), page.axe_violations()
+    link.click()
+    page.wait_for(lambda: page.driver.title == TITLE)
 
 
 def case_sent_without_web_crypto(page):
     """Over plain HTTP under another name the browser cannot write the
     message: the page posts the text and says the server encrypted it."""
     fill(page, page.context.outside_url, DESKTOP, "no-web-crypto")
-    check_sent(page, DESKTOP, "no-web-crypto", kept=False)
-    assert page.text("how-encrypted") == ENCRYPTED_BY_SERVER
+    posted = []
+    check_sent(page, DESKTOP, "no-web-crypto",
+               submit=lambda: page.submit_unprotected(lambda: len(posted.extend(drop_posts(page.driver)) or posted)))
+    assert page.text("how-encrypted") == SENT_ENCRYPTED_BY_SERVER
     check_arrived(page.context, DATA)
-    ((headers, body, fields),) = drop_posts(page.driver)
+    ((headers, body, fields),) = posted + drop_posts(page.driver)
     assert headers.get("Accept") == "application/json", headers
     assert list(fields) == ["data"], body[:300]
     assert fields["data"] == [DATA.replace("\n", "\r\n")]
@@ -198,22 +296,30 @@ def case_sent_without_scripts(page):
         page.submit()
         page.wait_for(lambda: DROP_PATH in driver.current_url)
         page.screenshot("drop-noscript-sent")
-        heading = driver.find_element(By.TAG_NAME, "h1").text
-        assert heading.startswith("Sent"), heading
+        assert driver.title == "Your message was sent – " + TITLE
+        assert driver.find_element(By.TAG_NAME, "h1").text == "Your message was sent"
+        assert driver.find_element(By.CLASS_NAME, "sent").text == (
+            "Only the recipient can read it. Your text was encrypted on this server as it arrived and was never "
+            "stored.")
+        assert driver.find_element(By.CLASS_NAME, "if-not-sent").text == (
+            "To reach the recipient another way: " + page.context.contact)
         assert driver.execute_script("return window.innerWidth") == PHONE[0]
         assert driver.execute_script("return document.documentElement.scrollWidth") <= PHONE[0]
+        body = driver.find_element(By.TAG_NAME, "body").text
+        check_link_back(page, "Write another message")
     finally:
         driver.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": False})
     message = check_arrived(page.context, PLAIN_DATA)
-    assert message.rstrip("\n") in driver.find_element(By.TAG_NAME, "body").text.replace("\r", "")
+    assert message.splitlines()[-2] not in body, "the page shows the message"
 
 
-CASES = [case_sent_from_browser_desktop, case_sent_from_browser_phone, case_refused_by_the_drop,
+CASES = [case_sent_from_browser_desktop, case_sent_from_browser_phone, case_refused_by_the_drop, case_empty_text_phone,
+         case_hour_full,
          case_sent_without_web_crypto, case_sent_without_scripts]
 
 
 def main():
-    context = DropContext(sys.argv[1:11])
+    context = DropContext(sys.argv[1:12])
     results = []
     run_cases(context, CASES, Page, "FAILED-drop-", results, scripts=True, network_log=True)
     report_cases(results)

@@ -4,7 +4,8 @@
 # shipped configuration, scrivlet-drop (beside PROGRAM) delivering to a
 # maildir. The server runs as www-data, so the test runs as root. axe-core
 # checks the page's accessibility (installed into NODE_DIR as for
-# browser_test.sh).
+# browser_test.sh). The test fills the drop's counter (in scripts/serve's logs
+# folder) for a full hour.
 #   drop_browser_test.sh PROGRAM OPEN_MESSAGE SCRIVLET_OPEN KEYS_DIR OUTPUT_DIR NODE_DIR HOST
 set -euo pipefail
 if ((EUID != 0)); then
@@ -22,4 +23,4 @@ start_serve --key "$work/desk.key" --title "Write to the desk" --contact "$conta
   --logs "$work/serve"
 
 run_browser_cases "$(dirname "$0")/drop_browser_test.py" "$SERVE_URL" "$work/maildir" \
-  "$key_id" "$keys" "$open_message" "$scrivlet_open" "$output" "$host" "$contact" "$axe"
+  "$key_id" "$keys" "$open_message" "$scrivlet_open" "$output" "$host" "$contact" "$axe" "$work/serve/drop-state"

@@ -214,28 +214,42 @@ describe("the program's answer", () => {
   test("a server error", () => {
     const answer = readAnswer(500, "<html>");
     assert.equal(answer.field, "form");
-    assert.equal(answer.report, "The server answered with an error (HTTP 500).");
+    assert.equal(answer.report, "The server could not encrypt the text (error 500).");
   });
 });
 
 describe("the drop's answer and the body posted to it", () => {
   const NOTHING_SENT = "Nothing was delivered; what you typed is still here.";
+  const FULL = "Too many messages have been sent here in the last hour.";
+  const full = `{"sent":false,"text":"${FULL}"}`;
   const cases = [
-    ["delivered", 200, '{"sent":true,"text":"Sent."}', { sent: true }],
-    ["refused by the drop, with its reason", 429,
-      '{"sent":false,"text":"This drop has taken all the messages it takes in an hour; try again later."}',
-      { sent: false, report: "This drop has taken all the messages it takes in an hour; try again later.",
-        hint: NOTHING_SENT }],
-    ["the web server's own 413 page", 413, "<html>413</html>",
+    ["delivered", 200, '{"sent":true,"text":"Sent."}', null, { sent: true }],
+    ["refused by the drop, with its reason", 400, '{"sent":false,"text":"The form arrived incomplete."}', null,
+      { sent: false, report: "The form arrived incomplete.", hint: NOTHING_SENT }],
+    ["a full hour without Retry-After", 429, full, null, { sent: false, report: FULL, hint: NOTHING_SENT }],
+    ["a full hour, a second to wait", 429, full, "1",
+      { sent: false, report: FULL, hint: `${NOTHING_SENT} Try again in 1 minute.` }],
+    ["a full hour, a minute to wait", 429, full, "60",
+      { sent: false, report: FULL, hint: `${NOTHING_SENT} Try again in 1 minute.` }],
+    ["a full hour, 61 seconds to wait", 429, full, "61",
+      { sent: false, report: FULL, hint: `${NOTHING_SENT} Try again in 2 minutes.` }],
+    ["a full hour, an hour to wait", 429, full, "3600",
+      { sent: false, report: FULL, hint: `${NOTHING_SENT} Try again in 60 minutes.` }],
+    ["Retry-After as a date is left unread", 429, full, "Wed, 16 Dec 2026 20:00:00 GMT",
+      { sent: false, report: FULL, hint: NOTHING_SENT }],
+    ["the web server's own 503 page with Retry-After", 503, "<html>503</html>", "120",
+      { sent: false, report: "The server could not take the message (error 503).",
+        hint: `${NOTHING_SENT} Try again in 2 minutes.` }],
+    ["the web server's own 413 page", 413, "<html>413</html>", null,
       { sent: false, report: "The server refused the text: it is too large.",
         hint: "Shorten the text, or send it in parts." }],
-    ["the web server's own 504 page", 504, "<html>504</html>",
-      { sent: false, report: "The server answered with an error (HTTP 504).", hint: `${NOTHING_SENT} Try again in a moment.` }],
-    ["JSON that is not the drop's", 200, '{"sent":"yes"}',
-      { sent: false, report: "The server answered with an error (HTTP 200).", hint: `${NOTHING_SENT} Try again in a moment.` }],
+    ["the web server's own 504 page", 504, "<html>504</html>", null,
+      { sent: false, report: "The server could not take the message (error 504).", hint: `${NOTHING_SENT} Try again in a moment.` }],
+    ["JSON that is not the drop's", 200, '{"sent":"yes"}', null,
+      { sent: false, report: "The server could not take the message (error 200).", hint: `${NOTHING_SENT} Try again in a moment.` }],
   ];
-  for (const [name, status, text, expected] of cases) {
-    test(name, () => assert.deepEqual(readDropAnswer(status, text), expected));
+  for (const [name, status, text, retryAfter, expected] of cases) {
+    test(name, () => assert.deepEqual(readDropAnswer(status, text, retryAfter), expected));
   }
   test("a message travels as it is, one field", () => {
     assert.equal(dropBody("message", "ID:a b\n+/=\n"), "message=ID%3Aa+b%0A%2B%2F%3D%0A");

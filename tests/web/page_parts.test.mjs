@@ -18,7 +18,9 @@ import {
 import { counted, roomText, textCount, textRoom } from "../../deploy/www/text-room.js";
 import { KeyField, aboutKey, keyLineToSend } from "../../deploy/www/key-field.js";
 import { encryptForm, sendToDrop } from "../../deploy/www/sending.js";
-import { ENCRYPTED_BY_SERVER, ENCRYPTED_HERE, cameOverPlainHttp } from "../../deploy/www/where-encrypted.js";
+import {
+  ENCRYPTED_BY_SERVER, ENCRYPTED_HERE, SENT_ENCRYPTED_BY_SERVER, SENT_ENCRYPTED_HERE, cameOverPlainHttp,
+} from "../../deploy/www/where-encrypted.js";
 import { BANNER_LINE, CGI_INVALID_KEY } from "../../deploy/www/contract.js";
 
 // Node before 19 keeps Web Crypto out of the global scope.
@@ -172,12 +174,13 @@ describe("the key field", () => {
 describe("sending a form", () => {
   const realFetch = globalThis.fetch;
   let posts;
-  // The server's side: records each request and answers with `status` and `text`.
-  function serve(status, text) {
+  // The server's side: records each request and answers with `status`,
+  // `text` and `headers`.
+  function serve(status, text, headers = {}) {
     posts = [];
     globalThis.fetch = async (url, options) => {
       posts.push({ url, body: options.body, accept: options.headers.Accept });
-      return { status, text: async () => text };
+      return { status, text: async () => text, headers: { get: (name) => headers[name] ?? null } };
     };
   }
   afterEach(() => {
@@ -225,29 +228,30 @@ describe("sending a form", () => {
     assert.equal(outcome.failure.report, "The server could not be reached.");
   });
 
-  test("to a drop, written here: the message posted and kept", async () => {
+  test("to a drop, written here: the message posted, nothing kept", async () => {
     serve(200, '{"sent":true,"text":"Sent."}');
     const said = [];
     const outcome = await sendToDrop(form(true), (text) => said.push(text));
-    assert.equal(outcome.sent, true);
-    assert.equal(outcome.where, ENCRYPTED_HERE);
+    assert.deepEqual(outcome, { sent: true, where: SENT_ENCRYPTED_HERE });
     assert.deepEqual(said, ["Sending…"]);
     assert.equal(posts.length, 1);
     assert.equal(posts[0].accept, "application/json");
-    assert.equal(new URLSearchParams(posts[0].body).get("message"), outcome.written);
+    const message = new URLSearchParams(posts[0].body).get("message");
+    assert.match(message, new RegExp(`^${BANNER_LINE}\nAvailable from example\\.org\nID:acme\n\n\\*`));
+    assert.ok(!posts[0].body.includes("data="));
   });
 
   test("to a drop, not written here: the text posted", async () => {
     serve(200, '{"sent":true,"text":"Sent."}');
-    assert.deepEqual(await sendToDrop(form(false), () => {}), { sent: true, written: null, where: ENCRYPTED_BY_SERVER });
+    assert.deepEqual(await sendToDrop(form(false), () => {}), { sent: true, where: SENT_ENCRYPTED_BY_SERVER });
     assert.equal(posts[0].body, "data=a+b%0D%0A");
   });
 
-  test("to a drop that refuses", async () => {
-    serve(429, '{"sent":false,"text":"Full."}');
+  test("to a drop that refuses, with when to try again", async () => {
+    serve(429, '{"sent":false,"text":"Full."}', { "Retry-After": "719" });
     const outcome = await sendToDrop(form(false), () => {});
     assert.deepEqual(outcome, { failure: { field: "form", report: "Full.",
-      hint: "Nothing was delivered; what you typed is still here." }, outcome: "Not sent" });
+      hint: "Nothing was delivered; what you typed is still here. Try again in 12 minutes." }, outcome: "Not sent" });
   });
 
   test("to a drop, a key the program refuses: nothing posted", async () => {

@@ -134,16 +134,20 @@ EXPECTED
   passed=$((passed + 1))
 
   # By mail: the drop's settings name the address and the sender (the drop's
-  # own tests deliver through a real postfix).
+  # own tests deliver through a real postfix), and for its own pages the
+  # page's title, contact line and address.
   port="$(free_port)"
   start_serve mail --port "$port" --logs "$work/mail" --key "$work/desk.key" --mail desk@example.org \
-    --sender drop@example.org
+    --sender drop@example.org --title "Write to the desk" --contact "Call the desk"
   [[ "$(tail -n2 "$work/mail.out")" == "Messages go by mail to desk@example.org from drop@example.org; open one in the mailbox file it lands in with the private key:
   scrivlet-open -k PRIVATE_KEY.pem MAILBOX_FILE" ]] || fail "mail: $(cat "$work/mail.out" "$work/mail.err")"
   [[ "$(cat "$work/mail/drop.conf")" == "key = $work/mail/drop.key
 deliver = mail desk@example.org
 sender = drop@example.org
-state = $work/mail/drop-state" ]] || fail "mail: settings $(cat "$work/mail/drop.conf")"
+state = $work/mail/drop-state
+title = Write to the desk
+contact = Call the desk
+form = /" ]] || fail "mail: settings $(cat "$work/mail/drop.conf")"
   curl -fsS "http://127.0.0.1:$port/" >"$work/mail.page" || fail "mail: no page"
   grep -qF '<button type="submit" id="encrypt">Send</button>' "$work/mail.page" || fail "mail: not the drop page"
   stop_with mail TERM 143 "$port"

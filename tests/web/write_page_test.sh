@@ -68,16 +68,47 @@ fingerprint="$(sed 's/../&:/g; s/:$//' <<<"$fingerprint")"
 for expected in \
   '<title>Write to &quot;R&amp;D&quot;</title>' \
   '<h1>Write to &quot;R&amp;D&quot;</h1>' \
+  '<p class="intro" id="what-to-do">Type your message in the box below, then press Encrypt. Only the recipient can read the result.</p>' \
+  '<h2 id="notices-title">Before you write</h2>' \
   "<meta name=\"scrivlet-host\" content=\"$host\">" \
-  '  <h2 id="recipient-summary">Encrypting for: R&amp;D &lt;lab&gt; · 2048-bit RSA key</h2>' \
-  "    <dt>Key fingerprint (SHA-256): compare it with the recipient's published fingerprint</dt>" \
-  "    <dd id=\"recipient-fingerprint\">${fingerprint//:/:<wbr>}</dd>" \
+  '  <p id="recipient-summary">Recipient: <strong>R&amp;D &lt;lab&gt;</strong></p>' \
+  "    <p>Your message is locked with the recipient's public key (RSA, 2048 bits). The key's fingerprint (SHA-256) is:</p>" \
+  "    <p class=\"fingerprint\" id=\"recipient-fingerprint\">${fingerprint//:/:<wbr>}</p>" \
+  '    <p id="fingerprint-where">If the recipient publishes their fingerprint, compare the two. If they differ, do not send anything from this page.</p>' \
   '  <p class="next" id="next-step">Mail it to &lt;tips@acme.example&gt; &amp; &quot;us&quot;</p>' \
-  '  <p class="help" id="data-help">Largest text: <span id="data-room">about 1,000,000 characters</span>. Accented and non-Latin letters, line breaks and signs take more room than plain letters and digits, so fewer of them fit.</p>' \
+  '  <label for="data">Your message</label>' \
+  '  <p class="help" id="data-help">Largest text: <span id="data-room">about 1,000,000 characters</span>.</p>' \
   "  <input type=\"hidden\" id=\"key\" name=\"key\" value=\"Key:R&amp;D &lt;lab&gt;:$(cat "$keys/rsa2048.hex")\">"; do
   grep -qxF -- "$expected" "$work/good.html" || fail "good: no line $expected"
 done
 ! grep -q '<textarea id="key"' "$work/good.html" || fail "good: the key is editable"
+passed=$((passed + 1))
+
+# "Before you write": the default advice in place of the note on short
+# texts, which moves into the details; --advice FILE puts one point for each
+# of its non-empty lines instead, as plain text.
+advice_of() { grep '^<li class="advice">' "$1"; }
+[[ "$(advice_of "$work/good.html")" == "<li class=\"advice\">Encryption hides what you write, but not that someone visited this page.</li>
+<li class=\"advice\">Use a device and a network that are not your employer&#39;s: not a work computer or phone, not the office Wi-Fi.</li>
+<li class=\"advice\">A private window leaves less behind on this device; close it when you are done.</li>
+<li class=\"advice\">Leave out details that identify you, unless you want to be contacted.</li>" ]] ||
+  fail "advice: the default reads $(advice_of "$work/good.html")"
+short="$(sed -n 's|^<li id="short-text">\(.*\)</li>$|\1|p' "$root/deploy/www/index.html")"
+[[ -n "$short" ]] || fail "advice: the source page has no note on short texts"
+grep -qxF "<p id=\"short-text\">$short</p>" "$work/good.html" || fail "advice: the note on short texts is gone"
+! grep -q '<li id="short-text">' "$work/good.html" || fail "advice: the note on short texts stays in the list"
+printf 'Write from home, <not> from work & "never" the office.\r\n\n   \nUse a private window.\n' >"$work/advice.txt"
+write_page --advice "$work/advice.txt" --fingerprint-where 'on <acme.example/key> & in print' \
+  --contact 'Mail it to <tips@acme.example> & "us"' "$work/good.key" 'Write to "R&D"' >"$work/advised.html" ||
+  fail "advice: status $?"
+[[ "$(advice_of "$work/advised.html")" == "<li class=\"advice\">Write from home, &lt;not&gt; from work &amp; &quot;never&quot; the office.</li>
+<li class=\"advice\">Use a private window.</li>" ]] || fail "advice: the file's reads $(advice_of "$work/advised.html")"
+grep -qxF '    <p id="fingerprint-where">The recipient publishes it here: on &lt;acme.example/key&gt; &amp; in print. If the two differ, do not send anything from this page.</p>' \
+  "$work/advised.html" || fail "fingerprint-where: $(grep fingerprint-where "$work/advised.html")"
+# Against the page without them, nothing else changes.
+diff <(grep -v -e '^<li class="advice">' -e 'id="fingerprint-where"' "$work/advised.html") \
+  <(grep -v -e '^<li class="advice">' -e 'id="fingerprint-where"' "$work/good.html") >&2 ||
+  fail "advice: the page differs otherwise"
 passed=$((passed + 1))
 
 # Key files it refuses, each with its reason and status 1.
@@ -116,7 +147,7 @@ passed=$((passed + 1))
 write_page "$keys/rsa1024.hex" "Title" >"$work/weak.html" 2>"$work/weak.err"
 [[ "$(cat "$work/weak.err")" == "write-page: warning: a key of 1024 bits is no longer safe; use 2048 bits or more" ]] ||
   fail "weak: said $(cat "$work/weak.err")"
-grep -qxF '  <h2 id="recipient-summary">Encrypting for: a key without an ID · 1024-bit RSA key</h2>' "$work/weak.html" ||
+grep -qxF '  <p id="recipient-summary">Recipient: <strong>not named on this page</strong></p>' "$work/weak.html" ||
   fail "weak: a bare key shows an ID"
 grep -qxF "$(grep 'id="next-step"' "$root/deploy/www/index.html")" "$work/weak.html" || fail "weak: no next step"
 passed=$((passed + 1))
@@ -134,32 +165,36 @@ diff "$work/fixed.html" "$work/drop.html" >"$work/drop.diff" || true
 cat >"$work/drop.expected" <<EXPECTED
 < <script type="module" src="form.js"></script>
 > <script type="module" src="drop-page.js"></script>
+< <p class="intro" id="what-to-do">Type your message in the box below, then press Encrypt. Only the recipient can read the result.</p>
+> <p class="intro" id="what-to-do">Type your message in the box below, then press Send. Only the recipient can read it.</p>
 < <form id="form" method="post" action="/cgi-bin/scrivlet" accept-charset="UTF-8" autocomplete="off" data-body-limit="1048576">
 > <form id="form" method="post" action="/drop?to=R&amp;D" data-drop="" accept-charset="UTF-8" autocomplete="off" data-body-limit="1048576">
 <   <input type="hidden" id="key" name="key" value="Key:R&amp;D &lt;lab&gt;:$(cat "$keys/rsa2048.hex")">
 >   <input type="hidden" id="key" value="Key:R&amp;D &lt;lab&gt;:$(cat "$keys/rsa2048.hex")">
+<   <p class="help" id="data-help">Largest text: <span id="data-room">about 1,000,000 characters</span>.</p>
+>   <p class="help" id="data-help">Text only: files and pictures cannot be sent here. Largest text: <span id="data-room">about 1,000,000 characters</span>.</p>
 < <button type="submit" id="encrypt">Encrypt</button>
 > <button type="submit" id="encrypt">Send</button>
 > <p class="if-not-sent" id="if-not-sent">If sending fails: Mail &lt;tips@acme.example&gt; &amp; &quot;us&quot;</p>
-<   <label for="message">Encrypted message</label>
->   <p class="sent" id="sent" tabindex="-1">Sent. Only the holder of R&amp;D &lt;lab&gt;'s private key can read it.</p>
->   <label for="message">Your encrypted copy</label>
+>   <p class="sent" id="sent" tabindex="-1">Your message was sent. Only the recipient can read it.</p>
+>   <p class="next" id="next-step">Nothing more to do. Close this window when you are done.</p>
 <     <button type="button" id="another">Encrypt another text</button>
 >     <button type="button" id="another">Write another message</button>
 <   <p class="next" id="next-step">Now send the message to the recipient by any channel (mail, a chat, a file share): only their private key opens it.</p>
->   <p class="next" id="next-step">Nothing more to do. Keep the encrypted copy only if you want a record of what you sent: it opens only with the recipient's private key.</p>
 EXPECTED
 diff "$work/drop.expected" <(grep '^[<>]' "$work/drop.diff") >&2 || fail "drop: the page differs otherwise"
 # A bare key has no ID to name; without --contact no contact line.
 write_page --drop /cgi-bin/scrivlet-drop "$keys/rsa2048.hex" "Title" >"$work/drop-bare.html"
-grep -qxF "  <p class=\"sent\" id=\"sent\" tabindex=\"-1\">Sent. Only the holder of the recipient's private key can read it.</p>" \
+grep -qxF '  <p id="recipient-summary">Recipient: <strong>not named on this page</strong></p>' \
   "$work/drop-bare.html" || fail "drop: a bare key is named"
 ! grep -q 'if-not-sent' "$work/drop-bare.html" || fail "drop: a contact line without --contact"
 passed=$((passed + 1))
 
-# Calls it refuses: a missing title, a contact or a drop for no recipient, a
-# drop's URL with a space or none, a program
-# that is not there or writes no message.
+# Calls it refuses: a missing title, a contact, a drop, advice or where the
+# fingerprint is published for no recipient, a drop's URL with a space or
+# none, an advice file that cannot be read or holds none, a program that is
+# not there or writes no message.
+printf ' \n\t\n' >"$work/blank-advice.txt"
 while IFS='|' read -r status message args; do
   actual=0
   eval "args=($args)"
@@ -168,11 +203,16 @@ while IFS='|' read -r status message args; do
     fail "call ${args[*]}: status $actual, $(cat "$work/call.err")"
   [[ ! -s "$work/call.html" ]] || fail "call ${args[*]}: wrote a page"
 done <<EOF
-2|usage: deploy/write-page [--program FILE] [--contact TEXT] [--drop URL] [KEYFILE "TITLE"] > index.html|--program "$program" "$keys/rsa2048.hex"
-2|usage: deploy/write-page [--program FILE] [--contact TEXT] [--drop URL] [KEYFILE "TITLE"] > index.html|--colour
-2|usage: deploy/write-page [--program FILE] [--contact TEXT] [--drop URL] [KEYFILE "TITLE"] > index.html|--program "$program" --drop
+2|usage: deploy/write-page [--program FILE] [--contact TEXT] [--drop URL] [--advice FILE] [--fingerprint-where TEXT] [KEYFILE "TITLE"] > index.html|--program "$program" "$keys/rsa2048.hex"
+2|usage: deploy/write-page [--program FILE] [--contact TEXT] [--drop URL] [--advice FILE] [--fingerprint-where TEXT] [KEYFILE "TITLE"] > index.html|--colour
+2|usage: deploy/write-page [--program FILE] [--contact TEXT] [--drop URL] [--advice FILE] [--fingerprint-where TEXT] [KEYFILE "TITLE"] > index.html|--program "$program" --drop
 1|write-page: --contact goes with a fixed recipient (KEYFILE "TITLE")|--program "$program" --contact "Mail us"
 1|write-page: --drop goes with a fixed recipient (KEYFILE "TITLE")|--program "$program" --drop /cgi-bin/scrivlet-drop
+1|write-page: --advice goes with a fixed recipient (KEYFILE "TITLE")|--program "$program" --advice "$work/advice.txt"
+1|write-page: --fingerprint-where goes with a fixed recipient (KEYFILE "TITLE")|--program "$program" --fingerprint-where "on our site"
+2|usage: deploy/write-page [--program FILE] [--contact TEXT] [--drop URL] [--advice FILE] [--fingerprint-where TEXT] [KEYFILE "TITLE"] > index.html|--program "$program" --advice
+1|write-page: cannot read advice file '$work/none.txt'|--program "$program" --advice "$work/none.txt" "$keys/rsa2048.hex" Title
+1|write-page: the advice file '$work/blank-advice.txt' holds no advice|--program "$program" --advice "$work/blank-advice.txt" "$keys/rsa2048.hex" Title
 1|write-page: --drop takes a URL without spaces: '/cgi-bin/a b'|--program "$program" --drop "/cgi-bin/a b" "$keys/rsa2048.hex" Title
 1|write-page: --drop takes a URL without spaces: ''|--program "$program" --drop "" "$keys/rsa2048.hex" Title
 1|write-page: cannot run the program '$work/none'|--program "$work/none"
