@@ -145,10 +145,9 @@ Answer Refusal(int status, const std::string& text) {
     return answer;
 }
 
-Answer Sent(const std::string& message, const std::string& keyId, bool encryptedHere) {
+Answer Sent(const std::string& keyId, bool encryptedHere) {
     Answer answer;
     answer.text = kSent;
-    answer.message = message;
     answer.keyId = keyId;
     answer.encryptedHere = encryptedHere;
     return answer;

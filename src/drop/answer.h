@@ -23,10 +23,9 @@ struct AnswerPage {
 struct Answer {
     int status = 200;
     std::string text;
-    // For a delivered message: the message itself and the key ID it was
-    // written for. The page names the key and never offers the message to
-    // keep: a copy on the writer's device only shows that they wrote.
-    std::string message;
+    // For a delivered message: the key ID it was written for. The page names
+    // the key and never offers the message to keep: a copy on the writer's
+    // device only shows that they wrote.
     std::string keyId;
     // True when the drop encrypted a posted text; false for a posted message.
     bool encryptedHere = false;
@@ -35,7 +34,7 @@ struct Answer {
 };
 
 Answer Refusal(int status, const std::string& text);
-Answer Sent(const std::string& message, const std::string& keyId, bool encryptedHere);
+Answer Sent(const std::string& keyId, bool encryptedHere);
 
 // True when the Accept header's value names application/json.
 bool WantsJson(const char* accept);

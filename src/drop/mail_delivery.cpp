@@ -65,5 +65,5 @@ Answer DeliverByMail(const std::string& sender, const std::string& address, cons
         return Failed(program + "stopped reading the mail: " + std::strerror(run.writeError));
     if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0)
         return Failed(program + ExitReport(run.status));
-    return Sent(message, "", false);
+    return Sent("", false);
 }

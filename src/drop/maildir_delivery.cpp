@@ -97,7 +97,7 @@ Answer DeliverToMaildir(const std::string& dir, const std::string& message) {
         const int synced = SyncFolder(dir + "/new");
         if (synced != 0) return Failed("flush the folder", dir + "/new", synced);
         staged.Keep();
-        return Sent(message, "", false);
+        return Sent("", false);
     }
     return Failed("find an unused name in", dir + "/new", EEXIST);
 }

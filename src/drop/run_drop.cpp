@@ -73,7 +73,7 @@ Answer DeliverCounted(const DropSettings& settings, const DropKey& key, const Su
             break;
     }
     const Answer delivered = Deliver(settings, submission.message);
-    if (delivered.status == 200) return Sent(submission.message, key.line.id, submission.encryptedHere);
+    if (delivered.status == 200) return Sent(key.line.id, submission.encryptedHere);
     if (!counter.Release(now, reason)) std::cerr << gProgramName << ": state folder: " << reason << std::endl;
     return delivered;
 }

@@ -73,7 +73,7 @@ TEST(DropAnswer, SentPageSaysWhereTheTextWasEncrypted) {
         {false, "It arrived encrypted: this server never saw your text."},
     };
     for (const auto& c : cases) {
-        const std::string page = HtmlAnswer(Sent("MESSAGE", "alice", c.encryptedHere));
+        const std::string page = HtmlAnswer(Sent("alice", c.encryptedHere));
         EXPECT_NE(
             page.find("<p class=\"sent\">Only the recipient can read it. " + std::string(c.sentence) +
                       "</p>\n<p class=\"next\">Nothing more to do. Close this window when you are done.</p>"),
@@ -97,16 +97,16 @@ TEST(DropAnswer, PagesCarryTheFormPagesTitleContactAndLink) {
         Answer answer;
         std::string expected;
     } cases[] = {
-        {Sent("M", "alice", true), "<title>Your message was sent" + title},
-        {Sent("M", "alice", true), "<h1>Your message was sent</h1>"},
-        {Sent("M", "alice", true),
+        {Sent("alice", true), "<title>Your message was sent" + title},
+        {Sent("alice", true), "<h1>Your message was sent</h1>"},
+        {Sent("alice", true),
          "<p class=\"if-not-sent\">To reach the recipient another way: Call 555 &amp; ask for Ana</p>\n" +
              link + "Write another message</a></p>\n"},
-        {Sent("M", "alice", true),
+        {Sent("alice", true),
          "<details class=\"details\">\n<summary>Details</summary>\n<p>It was encrypted for the key "
          "\xe2\x80\x9c"
          "alice\xe2\x80\x9d.</p>\n</details>\n"},
-        {Sent("M", "", true), "<p>It was encrypted for a key without a name.</p>"},
+        {Sent("", true), "<p>It was encrypted for a key without a name.</p>"},
         {Refusal(400, "Bad."), "<title>Your message was not sent" + title},
         {Refusal(400, "Bad."), "<p class=\"if-not-sent\">If sending fails: Call 555 &amp; ask for Ana</p>\n" +
                                    link + "Back to the form</a></p>\n"},
@@ -170,7 +170,7 @@ TEST(DropAnswer, HtmlShowsControlAndStrayBytesAsJsonDoes) {
         std::string expected;
     } cases[] = {
         {Refusal(400, "ID <" + stray + ">"), "<p class=\"report\">ID &lt;" + shown + "&gt;</p>"},
-        {Sent("MESSAGE", stray, false), "encrypted for the key \xe2\x80\x9c" + shown + "\xe2\x80\x9d."},
+        {Sent(stray, false), "encrypted for the key \xe2\x80\x9c" + shown + "\xe2\x80\x9d."},
     };
     for (const auto& c : cases)
         EXPECT_NE(HtmlAnswer(c.answer).find(c.expected), std::string::npos) << HtmlAnswer(c.answer);
