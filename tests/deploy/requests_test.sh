@@ -123,8 +123,8 @@ grep -q "413 Payload Too Large" "$work/too_big.body" || fail "413 without an err
 # request for the program: not the form, GET, the other methods (405), nor a
 # form too large (413). Nor does any log hold the client's address or browser.
 log_complete "$BASE_URL" "$ACCESS_LOG" || fail "the access log is not written"
-grep -qE '^\[[^]]+\] "GET /no-such-page HTTP/1.1" 404 [0-9]+$' "$ACCESS_LOG" ||
-  fail "the access log does not record the other requests as time, request, status and size"
+grep -qE '^\[[0-9]{4}-[0-9]{2}-[0-9]{2}\] "GET /no-such-page HTTP/1.1" 404 [0-9]+$' "$ACCESS_LOG" ||
+  fail "the access log does not record the other requests as day, request, status and size: $(tail -n3 "$ACCESS_LOG")"
 [[ -z "$(lines_for /cgi-bin/scrivlet "$ACCESS_LOG")" ]] ||
   fail "the access log records the program's URL: $(lines_for /cgi-bin/scrivlet "$ACCESS_LOG")"
 [[ -z "$(traces_in "$ACCESS_LOG" "$LIGHTTPD_LOG" "$CGI_STDERR_LOG")" ]] ||
