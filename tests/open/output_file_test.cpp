@@ -21,21 +21,6 @@ const std::string& SealedMessage() {
     return message;
 }
 
-mode_t ModeOf(const std::string& path) {
-    struct stat status;
-    EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
-    return status.st_mode & 07777;
-}
-
-// Every name in the folder, to see that no new file is left behind.
-std::vector<std::string> Names(const TempDir& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 struct Failure {
     const char* name;
     std::vector<std::string> args;  // the output file is "keep.txt"
@@ -61,7 +46,7 @@ TEST_P(ExistingOutput, KeepsItsBytesWhenTheMessageDoesNotOpen) {
     WriteFile(dir / "letter.txt", "a text, given where the message belongs\n");
     WriteFile(dir / "keep.txt", "what the output held before\n");
     ASSERT_EQ(chmod((dir / "keep.txt").c_str(), 0640), 0);
-    const std::vector<std::string> before = Names(dir);
+    const std::vector<std::string> before = dir.Names();
 
     std::vector<std::string> args = GetParam().args;
     args.push_back("keep.txt");
@@ -70,7 +55,7 @@ TEST_P(ExistingOutput, KeepsItsBytesWhenTheMessageDoesNotOpen) {
     EXPECT_EQ(result.err, "scrivlet-open: " + GetParam().report + "\n");
     EXPECT_EQ(ReadFile(dir / "keep.txt"), "what the output held before\n");
     EXPECT_EQ(ModeOf(dir / "keep.txt"), 0640u);
-    EXPECT_EQ(Names(dir), before);
+    EXPECT_EQ(dir.Names(), before);
 }
 
 const Failure kFailures[] = {
@@ -97,7 +82,7 @@ TEST(NewOutput, IsPrivateWhateverTheUmask) {
     Shell("umask 022; scrivlet-open -k" + KeyPem("rsa2048") + " message text.txt", dir.path());
     EXPECT_EQ(ReadFile(dir / "text.txt"), kText);
     EXPECT_EQ(ModeOf(dir / "text.txt"), 0600u);
-    EXPECT_EQ(Names(dir), (std::vector<std::string>{"message", "text.txt"}));
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"message", "text.txt"}));
 }
 
 // As cp writes into an existing file: its mode stays, a symbolic link leads
@@ -114,7 +99,7 @@ TEST(ReplacedOutput, KeepsItsModeAndALinkToIt) {
     EXPECT_EQ(ReadFile(dir / "shared.txt"), kText);
     EXPECT_EQ(ModeOf(dir / "shared.txt"), 0644u);
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.txt"));
-    EXPECT_EQ(Names(dir), (std::vector<std::string>{"link.txt", "message", "shared.txt"}));
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"link.txt", "message", "shared.txt"}));
 }
 
 TEST(ReplacedOutput, ALinkThatLeadsNowhereIsRefused) {
@@ -154,7 +139,7 @@ TEST(FileSizeLimit, LeavesNothingOfTheText) {
     EXPECT_EQ(ReadFile(dir / "appended.err"), "scrivlet-open: failed to write the text: File too large\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "out"));
     EXPECT_EQ(ReadFile(dir / "log"), "before\n");
-    EXPECT_EQ(Names(dir), (std::vector<std::string>{"appended.err", "log", "message", "named.err"}));
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"appended.err", "log", "message", "named.err"}));
 }
 
 }  // namespace

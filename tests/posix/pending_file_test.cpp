@@ -28,20 +28,6 @@ using OnSignal = PendingFile::OnSignal;
 
 const std::string kBytes = "the whole of the file\n";
 
-std::vector<std::string> Names(const TempDir& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-mode_t ModeOf(const std::string& path) {
-    struct stat status {};
-    EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
-    return status.st_mode & 07777;
-}
-
 // The umask most users have, which would leave a file made with 0644 readable
 // by all.
 class CommonUmask {
@@ -98,7 +84,7 @@ TEST_P(PutInPlace, LeavesExactlyTheTargetPrivateAndWhole) {
         ASSERT_EQ(file.Finish(kBytes.data(), kBytes.size()), 0);
         ASSERT_EQ(GetParam().put(file, dir / "out"), 0);
     }
-    EXPECT_EQ(Names(dir), std::vector<std::string>{"out"});
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"out"});
     EXPECT_EQ(ReadFile(dir / "out"), kBytes);
     EXPECT_EQ(ModeOf(dir / "out"), 0600u);
 }
@@ -114,7 +100,7 @@ TEST(PendingFile, AFreshNameIsMadeFromThePattern) {
     EXPECT_EQ(name.size(), std::string(".out.XXXXXX").size());
     EXPECT_EQ(name.rfind(".out.", 0), 0u);
     EXPECT_NE(name, ".out.XXXXXX");
-    EXPECT_EQ(Names(dir), std::vector<std::string>{name});
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{name});
 }
 
 // Until it is linked, an anonymous file has no name in its folder: a process
@@ -125,9 +111,9 @@ TEST(PendingFile, AnAnonymousFileHasNoNameUntilLinked) {
     PendingFile file(dir / "staged", Naming::kAnonymous);
     ASSERT_EQ(file.CreateError(), 0);
     ASSERT_EQ(file.Finish(kBytes.data(), kBytes.size()), 0);
-    EXPECT_EQ(Names(dir), std::vector<std::string>{});
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{});
     ASSERT_EQ(file.LinkTo(dir / "out"), 0);
-    EXPECT_EQ(Names(dir), std::vector<std::string>{"out"});
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"out"});
     EXPECT_EQ(ReadFile(dir / "out"), kBytes);
 }
 
@@ -144,7 +130,7 @@ TEST(PendingFile, AKilledWriterOfAnAnonymousFileLeavesNothing) {
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
     EXPECT_EQ(WTERMSIG(status), SIGKILL);
-    EXPECT_EQ(Names(dir), std::vector<std::string>{});
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{});
 }
 
 TEST(PendingFile, AnExactNameThatIsTakenIsRefused) {
@@ -159,7 +145,7 @@ TEST(PendingFile, AMissingFolderIsACreationFailure) {
     TempDir dir;
     const PendingFile file(dir / "missing/.out.XXXXXX", Naming::kFresh);
     EXPECT_EQ(file.CreateError(), ENOENT);
-    EXPECT_EQ(Names(dir), std::vector<std::string>{});
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{});
 }
 
 TEST(PendingFile, ALinkNeverReplacesAnExistingTarget) {
@@ -171,7 +157,7 @@ TEST(PendingFile, ALinkNeverReplacesAnExistingTarget) {
         EXPECT_EQ(file.LinkTo(dir / "key.pem"), EEXIST);
     }
     EXPECT_EQ(ReadFile(dir / "key.pem"), "the old key\n");
-    EXPECT_EQ(Names(dir), std::vector<std::string>{"key.pem"});
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"key.pem"});
 }
 
 // The old file is swapped for the new one, not written into: a reader that
@@ -187,7 +173,7 @@ TEST(PendingFile, ARenameReplacesTheTargetWhole) {
     }
     EXPECT_EQ(ReadFile(dir / "text.txt"), kBytes);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(oldReader), {}), "the old text\n");
-    EXPECT_EQ(Names(dir), std::vector<std::string>{"text.txt"});
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"text.txt"});
 }
 
 // A limit on file sizes in this process for the length of a scope; the
@@ -260,7 +246,7 @@ TEST_P(Unfinished, LeavesNothing) {
             ASSERT_EQ(file.CreateError(), 0);
             EXPECT_EQ(GetParam().steps(file, dir), GetParam().error);
         }
-        EXPECT_EQ(Names(dir), std::vector<std::string>{});
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{});
     }
 }
 
@@ -307,7 +293,7 @@ TEST_P(EndedBySignal, LeavesWhatWasKeptAlone) {
     const int status = EndedChild(dir, GetParam().stage, GetParam().signal);
     ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
     EXPECT_EQ(WTERMSIG(status), GetParam().signal);
-    EXPECT_EQ(Names(dir), GetParam().left);
+    EXPECT_EQ(dir.Names(), GetParam().left);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndedBySignal, ::testing::ValuesIn(kInterruptions),

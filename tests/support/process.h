@@ -2,6 +2,8 @@
 // server would: chosen argv[0], exact environment, a file on standard input.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -26,6 +28,9 @@ ProcessResult RunProgram(const std::string& binary, const ProcessRun& run);
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 
+// The permission bits of the file at `path`; throws when there is none.
+mode_t ModeOf(const std::string& path);
+
 // A fresh empty folder below TMPDIR, removed with its contents on destruction.
 class TempDir {
 public:
@@ -35,6 +40,8 @@ public:
     TempDir& operator=(const TempDir&) = delete;
     const std::string& path() const { return path_; }
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    // Every name in the folder, sorted: what a step left behind shows here.
+    std::vector<std::string> Names() const;
 
 private:
     std::string path_;
