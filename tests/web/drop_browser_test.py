@@ -167,17 +167,23 @@ def case_sent_from_browser_phone(page):
     check_sent_here(page, PHONE, "phone-dark", "dark")
 
 
-def case_refused_by_the_drop(page):
-    """A drop that cannot store the message: the page says so, keeps the
-    text, and the contact line stands under the button."""
+def submit_to_a_drop_that_cannot_store(page):
+    """Sends while the server's user cannot write the maildir's tmp/, and
+    expects the page to say the message was not stored."""
     tmp = os.path.join(page.context.maildir, "tmp")
-    fill(page, None, DESKTOP, "refused")
     os.chown(tmp, 0, 0)
     try:
         page.submit()
         page.expect_problem("form", NOT_STORED, NOTHING_SENT)
     finally:
         shutil.chown(tmp, "www-data")
+
+
+def case_refused_by_the_drop(page):
+    """A drop that cannot store the message: the page says so, keeps the
+    text, and the contact line stands under the button."""
+    fill(page, None, DESKTOP, "refused")
+    submit_to_a_drop_that_cannot_store(page)
     assert page.driver.switch_to.active_element.get_attribute("id") == "form-problem"
     assert page.text("status") == "Not sent: " + NOT_STORED
     assert page.value("data").replace("\r\n", "\n") == DATA
@@ -185,12 +191,7 @@ def case_refused_by_the_drop(page):
     page.screenshot("drop-refused")
     page.open(None, PHONE)
     page.paste("data", DATA)
-    os.chown(tmp, 0, 0)
-    try:
-        page.submit()
-        page.expect_problem("form", NOT_STORED, NOTHING_SENT)
-    finally:
-        shutil.chown(tmp, "www-data")
+    submit_to_a_drop_that_cannot_store(page)
     page.screenshot("drop-refused-phone")
     assert not page.axe_violations(), page.axe_violations()
     assert len(drop_posts(page.driver)) == 2
