@@ -5,6 +5,7 @@
 export const KEY_LINE_PREFIX = "Key:";
 export const SHORTEST_KEY_HEX = 10;
 export const CHECKED_HEX_DIGITS = 5;
+export const LONGEST_KEY_LINE = 2047;
 
 // The RSA keys a message can be written for (crypt/key_limits.h), and the smallest key size
 // held safe, below which scrivlet-keygen makes none (keygen/keygen_options.h).
@@ -13,6 +14,14 @@ export const LARGEST_MODULUS_BITS = 16384;
 export const LARGEST_FREE_EXPONENT_MODULUS_BITS = 3072;
 export const LARGEST_EXPONENT_BITS = 64;
 export const SAFE_MODULUS_BITS = 2048;
+
+// The most work a protected private key may ask for before it is refused
+// (keyfile/kdf_limits.h), and the longest passphrase (keyfile/passphrase.h).
+export const MOST_PBKDF2_ITERATIONS = 10000000;
+export const MOST_SCRYPT_MEMORY_BYTES = 268435456;
+export const MOST_SCRYPT_WORK = 4194304;
+export const LONGEST_SALT = 64;
+export const LONGEST_PASSPHRASE = 1023;
 
 // The message (format/message_format.h).
 export const BANNER_LINE = "Scrivlet Encoder/Decoder Version: 1.6";
@@ -25,6 +34,10 @@ export const MESSAGE_KEY_SIZE = 16;
 export const IV_SIZE = 16;
 export const MINIMUM_TEXT_SIZE = 17;
 export const TEXT_PADDING = " ";
+export const FINGERPRINT_DIGITS = 32;
+export const LONGEST_DATE_CIPHER_SIZE = 32;
+export const DATE_STAMP_PREFIX = "dt=";
+export const DATE_STAMP_END = ",";
 
 // The writer's answer lines in CGI mode (front/cgi_texts.h).
 export const CGI_OK = "__OK__";

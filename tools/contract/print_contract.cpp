@@ -12,6 +12,8 @@
 #include "drop/submission.h"
 #include "format/message_format.h"
 #include "front/cgi_texts.h"
+#include "keyfile/kdf_limits.h"
+#include "keyfile/passphrase.h"
 #include "keygen/keygen_options.h"
 #include "keyline/key_line.h"
 
@@ -59,6 +61,7 @@ int main() {
     Constant("KEY_LINE_PREFIX", kKeyLinePrefix);
     Constant("SHORTEST_KEY_HEX", kShortestKeyHex);
     Constant("CHECKED_HEX_DIGITS", kCheckedHexDigits);
+    Constant("LONGEST_KEY_LINE", kLongestKeyLine);
 
     Heading(
         "// The RSA keys a message can be written for (crypt/key_limits.h), and the smallest key size\n"
@@ -68,6 +71,15 @@ int main() {
     Constant("LARGEST_FREE_EXPONENT_MODULUS_BITS", kLargestFreeExponentModulusBits);
     Constant("LARGEST_EXPONENT_BITS", kLargestExponentBits);
     Constant("SAFE_MODULUS_BITS", kMinimumBits);
+
+    Heading(
+        "// The most work a protected private key may ask for before it is refused\n"
+        "// (keyfile/kdf_limits.h), and the longest passphrase (keyfile/passphrase.h).");
+    Constant("MOST_PBKDF2_ITERATIONS", static_cast<long long>(kMostPbkdf2Iterations));
+    Constant("MOST_SCRYPT_MEMORY_BYTES", static_cast<long long>(kMostScryptMemoryBytes));
+    Constant("MOST_SCRYPT_WORK", static_cast<long long>(kMostScryptWork));
+    Constant("LONGEST_SALT", static_cast<long long>(kLongestSalt));
+    Constant("LONGEST_PASSPHRASE", static_cast<long long>(kLongestPassphrase));
 
     Heading("// The message (format/message_format.h).");
     Constant("BANNER_LINE", kBannerLine);
@@ -80,6 +92,10 @@ int main() {
     Constant("IV_SIZE", kIvSize);
     Constant("MINIMUM_TEXT_SIZE", kMinimumTextSize);
     Constant("TEXT_PADDING", std::string(1, kTextPadding));
+    Constant("FINGERPRINT_DIGITS", kFingerprintDigits);
+    Constant("LONGEST_DATE_CIPHER_SIZE", kLongestDateCipherSize);
+    Constant("DATE_STAMP_PREFIX", kDateStampPrefix);
+    Constant("DATE_STAMP_END", std::string(1, kDateStampEnd));
 
     Heading("// The writer's answer lines in CGI mode (front/cgi_texts.h).");
     Constant("CGI_OK", kCgiOk);
