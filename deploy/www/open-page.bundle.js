@@ -1,0 +1,1806 @@
+// Written by scripts/bundle-page from open.js and the modules it imports: do not edit.
+"use strict";
+(() => {
+const modules = {};
+// byte-string.js
+modules["byte-string.js"] = (() => {
+// Bytes held as a string of one character per byte (U+0000 to U+00FF), so
+// that the opener can scan lines and compare texts the way the programs do
+// over their byte strings, whatever the bytes are.
+
+const CHUNK = 8192;
+
+// The byte string of a Uint8Array.
+function byteString(bytes) {
+  let text = "";
+  for (let at = 0; at < bytes.length; at += CHUNK) {
+    text += String.fromCharCode.apply(null, bytes.subarray(at, at + CHUNK));
+  }
+  return text;
+}
+
+// The bytes of a byte string.
+function bytesOf(text) {
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+  return bytes;
+}
+
+// The UTF-8 of a text (a file's name) as a byte string.
+function utf8ByteString(text) {
+  return byteString(new TextEncoder().encode(text));
+}
+
+return { byteString, bytesOf, utf8ByteString };
+})();
+
+// mail-items.js
+modules["mail-items.js"] = (() => {
+// What a recipient hands the page, cut into the items it opens one by one:
+// an mbox file (it starts with a "From " line) holds one mail per "From "
+// line; anything else (a message file, a saved mail, a pasted text) is one
+// item. A mail's body sent as quoted-printable or base64 (a forwarded or
+// re-sent mail), in the mail itself or in a part of a multipart mail, is
+// decoded first, as a mail program would show it. Works on byte strings.
+
+const HEADER_LINE = /^([!-9;-~]+):[ \t]*(.*)$/;
+
+function lines(text) {
+  return text.split("\n");
+}
+
+// Every mail of an mbox: the text after each "From " line up to the next.
+function mboxMails(text) {
+  const mails = [];
+  let current = null;
+  for (const line of lines(text)) {
+    if (line.startsWith("From ")) {
+      if (current) mails.push(current.join("\n"));
+      current = [];
+    } else {
+      current.push(line);
+    }
+  }
+  if (current) mails.push(current.join("\n"));
+  return mails;
+}
+
+// The header fields (names in lower case, continued lines joined) and the
+// body of a text that starts with headers; null when it does not.
+function splitHeaders(text) {
+  const all = lines(text);
+  const headers = {};
+  let name = null;
+  for (let i = 0; i < all.length; i++) {
+    const line = all[i].replace(/\r$/, "");
+    if (line === "") return name === null ? null : { headers, body: all.slice(i + 1).join("\n") };
+    if (/^[ \t]/.test(line) && name !== null) {
+      headers[name] += " " + line.trim();
+      continue;
+    }
+    const field = HEADER_LINE.exec(line);
+    if (!field) return null;
+    name = field[1].toLowerCase();
+    headers[name] = field[2];
+  }
+  return null;
+}
+
+function quotedPrintable(body) {
+  return body.replace(/=\r?\n/g, "").replace(/=([0-9A-Fa-f]{2})/g, (_, hex) => String.fromCharCode(parseInt(hex, 16)));
+}
+
+function base64(body) {
+  let clean = body.replace(/[^A-Za-z0-9+/]/g, "");
+  if (clean.length % 4 === 1) clean = clean.slice(0, -1);
+  try {
+    return atob(clean + "=".repeat((4 - (clean.length % 4)) % 4));
+  } catch {
+    return body;
+  }
+}
+
+function decodedBody(headers, body) {
+  const encoding = (headers["content-transfer-encoding"] ?? "").trim().toLowerCase();
+  if (encoding === "quoted-printable") return quotedPrintable(body);
+  if (encoding === "base64") return base64(body);
+  return body;
+}
+
+// The body of a mail as a reader sees it: a multipart mail's parts one
+// after the other, each decoded.
+function readableBody(headers, body, depth = 0) {
+  const type = headers["content-type"] ?? "";
+  const boundary = /boundary="?([^";]+)"?/i.exec(type);
+  if (!/^\s*multipart\//i.test(type) || !boundary || depth > 8) return decodedBody(headers, body);
+  const parts = body.split(new RegExp(`^--${boundary[1].replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}(?:--)?[ \\t\\r]*$`, "m"));
+  return parts.slice(1, -1).map((part) => {
+    const mail = splitHeaders(part.replace(/^\r?\n/, ""));
+    return mail ? readableBody(mail.headers, mail.body, depth + 1) : part;
+  }).join("\n");
+}
+
+// A text as the opener should read it: a mail's body decoded when it was
+// sent encoded, anything else as it is.
+function readable(text) {
+  const mail = splitHeaders(text);
+  if (!mail) return text;
+  const encoded = /quoted-printable|base64/i.test(mail.headers["content-transfer-encoding"] ?? "") ||
+    /^\s*multipart\//i.test(mail.headers["content-type"] ?? "");
+  return encoded ? readableBody(mail.headers, mail.body) : text;
+}
+
+// The items of one input: [{ part, input }], `part` the mail's number in
+// an mbox (from 1) or 0 for an input that is one item.
+function itemsOf(text) {
+  if (!text.startsWith("From ")) return [{ part: 0, input: readable(text) }];
+  return mboxMails(text).map((mail, i) => ({ part: i + 1, input: readable(mail) }));
+}
+
+return { itemsOf };
+})();
+
+// contract.js
+modules["contract.js"] = (() => {
+// What the page shares with the programs, written by tools/contract/print_contract
+// from their headers: do not edit; scripts/update-contract writes it again.
+
+// The key line (keyline/key_line.h) and the writer's first look at its hex.
+const KEY_LINE_PREFIX = "Key:";
+const SHORTEST_KEY_HEX = 10;
+const CHECKED_HEX_DIGITS = 5;
+const LONGEST_KEY_LINE = 2047;
+
+// The RSA keys a message can be written for (crypt/key_limits.h), and the smallest key size
+// held safe, below which scrivlet-keygen makes none (keygen/keygen_options.h).
+const SMALLEST_MODULUS_BITS = 457;
+const LARGEST_MODULUS_BITS = 16384;
+const LARGEST_FREE_EXPONENT_MODULUS_BITS = 3072;
+const LARGEST_EXPONENT_BITS = 64;
+const SAFE_MODULUS_BITS = 2048;
+
+// The most work a protected private key may ask for before it is refused
+// (keyfile/kdf_limits.h), and the longest passphrase (keyfile/passphrase.h).
+const MOST_PBKDF2_ITERATIONS = 10000000;
+const MOST_SCRYPT_MEMORY_BYTES = 268435456;
+const MOST_SCRYPT_WORK = 4194304;
+const LONGEST_SALT = 64;
+const LONGEST_PASSPHRASE = 1023;
+
+// The message (format/message_format.h).
+const BANNER_LINE = "Scrivlet Encoder/Decoder Version: 1.6";
+const HOST_LINE_PREFIX = "Available from ";
+const KEY_ID_LINE_PREFIX = "ID:";
+const BLOCK_MARKER = "*";
+const HEADER_END_LINE = "**";
+const BASE64_LINE_LENGTH = 72;
+const MESSAGE_KEY_SIZE = 16;
+const IV_SIZE = 16;
+const MINIMUM_TEXT_SIZE = 17;
+const TEXT_PADDING = " ";
+const FINGERPRINT_DIGITS = 32;
+const LONGEST_DATE_CIPHER_SIZE = 32;
+const DATE_STAMP_PREFIX = "dt=";
+const DATE_STAMP_END = ",";
+
+// The writer's answer lines in CGI mode (front/cgi_texts.h).
+const CGI_OK = "__OK__";
+const CGI_INVALID_KEY = "The public key appears to be in an invalid format.";
+const CGI_ENCRYPTION_FAILED = "Encryption process failed";
+const CGI_OUT_OF_MEMORY = "Not enough memory for this request";
+const CGI_NO_KEY_FIELD = "You must provide the public key in parameter 'key'";
+const CGI_NO_DATA_FIELD = "You must provide some data to encrypt in parameter 'data'";
+
+// The largest form body with a text, in bytes, as the drop and the web server take it
+// (drop/submission.h).
+const LARGEST_TEXT_FORM = 1048576;
+
+return { KEY_LINE_PREFIX, SHORTEST_KEY_HEX, CHECKED_HEX_DIGITS, LONGEST_KEY_LINE, SMALLEST_MODULUS_BITS, LARGEST_MODULUS_BITS, LARGEST_FREE_EXPONENT_MODULUS_BITS, LARGEST_EXPONENT_BITS, SAFE_MODULUS_BITS, MOST_PBKDF2_ITERATIONS, MOST_SCRYPT_MEMORY_BYTES, MOST_SCRYPT_WORK, LONGEST_SALT, LONGEST_PASSPHRASE, BANNER_LINE, HOST_LINE_PREFIX, KEY_ID_LINE_PREFIX, BLOCK_MARKER, HEADER_END_LINE, BASE64_LINE_LENGTH, MESSAGE_KEY_SIZE, IV_SIZE, MINIMUM_TEXT_SIZE, TEXT_PADDING, FINGERPRINT_DIGITS, LONGEST_DATE_CIPHER_SIZE, DATE_STAMP_PREFIX, DATE_STAMP_END, CGI_OK, CGI_INVALID_KEY, CGI_ENCRYPTION_FAILED, CGI_OUT_OF_MEMORY, CGI_NO_KEY_FIELD, CGI_NO_DATA_FIELD, LARGEST_TEXT_FORM };
+})();
+
+// md5.js
+modules["md5.js"] = (() => {
+// MD5 (RFC 1321) of a byte array, for the fingerprint line of a message the
+// page writes itself: the browser's Web Crypto offers no MD5. Works over the
+// bytes in place, one 64-byte block at a time, so that a text of megabytes
+// costs linear time and no copies beyond its last two blocks.
+
+// The per-step shift amounts, four per round repeated four times.
+const SHIFTS = [7, 12, 17, 22, 5, 9, 14, 20, 4, 11, 16, 23, 6, 10, 15, 21];
+
+// floor(abs(sin(i + 1)) * 2^32), as RFC 1321 defines its table T.
+const SINES = Int32Array.from({ length: 64 }, (_, i) => Math.floor(Math.abs(Math.sin(i + 1)) * 2 ** 32) | 0);
+
+// Which message word step i of each round reads.
+const WORD_ORDER = Uint8Array.from({ length: 64 }, (_, i) => {
+  if (i < 16) return i;
+  if (i < 32) return (5 * i + 1) % 16;
+  if (i < 48) return (3 * i + 5) % 16;
+  return (7 * i) % 16;
+});
+
+function roundFunction(i, b, c, d) {
+  if (i < 16) return (b & c) | (~b & d);
+  if (i < 32) return (b & d) | (c & ~d);
+  if (i < 48) return b ^ c ^ d;
+  return c ^ (b | ~d);
+}
+
+// Folds the 64-byte block at `offset` of `view` into `state`.
+function compressBlock(state, view, offset, words) {
+  for (let i = 0; i < 16; i++) words[i] = view.getInt32(offset + 4 * i, true);
+  let [a, b, c, d] = state;
+  for (let i = 0; i < 64; i++) {
+    const sum = (a + roundFunction(i, b, c, d) + SINES[i] + words[WORD_ORDER[i]]) | 0;
+    const shift = SHIFTS[(i >> 4) * 4 + (i & 3)];
+    a = d;
+    d = c;
+    c = b;
+    b = (b + ((sum << shift) | (sum >>> (32 - shift)))) | 0;
+  }
+  state[0] = (state[0] + a) | 0;
+  state[1] = (state[1] + b) | 0;
+  state[2] = (state[2] + c) | 0;
+  state[3] = (state[3] + d) | 0;
+}
+
+// The final one or two blocks: the bytes after the last whole block, the
+// 0x80 marker, zeros, and the message length in bits as 64 bits little-endian.
+function finalBlocks(bytes, wholeBytes) {
+  const rest = bytes.length - wholeBytes;
+  const tail = new Uint8Array(rest < 56 ? 64 : 128);
+  tail.set(bytes.subarray(wholeBytes));
+  tail[rest] = 0x80;
+  const view = new DataView(tail.buffer);
+  const bits = bytes.length * 8;
+  view.setUint32(tail.length - 8, bits >>> 0, true);
+  view.setUint32(tail.length - 4, Math.floor(bits / 2 ** 32), true);
+  return view;
+}
+
+// The 16-byte MD5 digest of `bytes` (a Uint8Array).
+function md5(bytes) {
+  const state = Int32Array.of(0x67452301, 0xefcdab89 | 0, 0x98badcfe | 0, 0x10325476);
+  const words = new Int32Array(16);
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  const wholeBytes = bytes.length - (bytes.length % 64);
+  for (let offset = 0; offset < wholeBytes; offset += 64) compressBlock(state, view, offset, words);
+  const tail = finalBlocks(bytes, wholeBytes);
+  for (let offset = 0; offset < tail.byteLength; offset += 64) compressBlock(state, tail, offset, words);
+  const digest = new Uint8Array(16);
+  const digestView = new DataView(digest.buffer);
+  state.forEach((word, i) => digestView.setInt32(4 * i, word, true));
+  return digest;
+}
+
+// The digest as 32 upper-case hexadecimal digits, as a message carries it.
+function md5Hex(bytes) {
+  return Array.from(md5(bytes), (b) => b.toString(16).padStart(2, "0")).join("").toUpperCase();
+}
+
+return { md5, md5Hex };
+})();
+
+// printable-text.js
+modules["printable-text.js"] = (() => {
+// A byte string as it may be shown: printable ASCII and valid UTF-8 of
+// printable characters kept, every other byte (controls, DEL, C1 controls,
+// stray or overlong UTF-8, surrogates) written as \xHH. The opener's reports
+// pass through it whole, as they do in the programs (format/printable_text),
+// so that a key ID or a name from a message cannot bend what is shown.
+
+function escaped(byte) {
+  return "\\x" + byte.toString(16).padStart(2, "0");
+}
+
+// The length of the valid UTF-8 sequence at `at` that holds a printable
+// character, or 0.
+function printableSequenceLength(text, at) {
+  const lead = text.charCodeAt(at);
+  let length = 0;
+  let value = 0;
+  if (lead >= 0xc2 && lead <= 0xdf) {
+    length = 2;
+    value = lead & 0x1f;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    length = 3;
+    value = lead & 0x0f;
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    length = 4;
+    value = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (at + length > text.length) return 0;
+  for (let i = 1; i < length; i++) {
+    const byte = text.charCodeAt(at + i);
+    if ((byte & 0xc0) !== 0x80) return 0;
+    value = (value << 6) | (byte & 0x3f);
+  }
+  const smallest = [0, 0, 0x80, 0x800, 0x10000];
+  if (value < smallest[length] || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff)) return 0;
+  if (value <= 0x9f) return 0;
+  return length;
+}
+
+// The printable form of a byte string, as a text.
+function printableText(text) {
+  let out = "";
+  for (let at = 0; at < text.length;) {
+    const byte = text.charCodeAt(at);
+    if (byte >= 0x20 && byte < 0x7f) {
+      out += text[at++];
+      continue;
+    }
+    const length = byte < 0x80 ? 0 : printableSequenceLength(text, at);
+    if (length === 0) {
+      out += escaped(byte);
+      at++;
+      continue;
+    }
+    let value = byte & (0xff >> (length + 1));
+    for (let i = 1; i < length; i++) value = (value << 6) | (text.charCodeAt(at + i) & 0x3f);
+    out += String.fromCodePoint(value);
+    at += length;
+  }
+  return out;
+}
+
+return { printableText };
+})();
+
+// message-sections.js
+modules["message-sections.js"] = (() => {
+// Reads a message's lines into its parts, as the opener does (format/
+// message_lines, message_sections, quote_prefix, base64_line_decoder): the
+// first line that reads as the banner, behind a mail's quote prefix or
+// not, starts it; line feed or CR LF ends, trailing white space and the
+// banner's quote on every later line are no part of a line. Every refusal
+// names the line, in the opener's words. Works on a byte string.
+
+const {
+  BANNER_LINE, BASE64_LINE_LENGTH, BLOCK_MARKER, FINGERPRINT_DIGITS, HEADER_END_LINE, HOST_LINE_PREFIX, IV_SIZE,
+  KEY_ID_LINE_PREFIX,
+} = modules["contract.js"];
+const { printableText } = modules["printable-text.js"];
+
+// A message that cannot be opened; its message is the opener's line, as a
+// byte string.
+class MessageProblem extends Error {}
+
+function damaged(line, what) {
+  return new MessageProblem(`the message is damaged at line ${line}: ${what}`);
+}
+
+function withoutTrailingSpace(line, characters) {
+  let end = line.length;
+  while (end > 0 && characters.includes(line[end - 1])) end--;
+  return line.slice(0, end);
+}
+
+function isQuoteCharacter(c) {
+  return c === ">" || c === " " || c === "\t";
+}
+
+// The quote before the banner on a line that ends in it, or null.
+function bannerPrefix(line) {
+  if (!line.endsWith(BANNER_LINE)) return null;
+  const before = line.slice(0, line.length - BANNER_LINE.length);
+  return [...before].every(isQuoteCharacter) ? before : null;
+}
+
+// The rest of a line after the quote, or null; an empty quoted line may
+// have lost the quote's trailing white space.
+function stripQuote(line, prefix) {
+  if (line.startsWith(prefix)) return line.slice(prefix.length);
+  return line === withoutTrailingSpace(prefix, " \t") ? "" : null;
+}
+
+class MessageLines {
+  constructor(text) {
+    this.text = text;
+    this.next = 0;
+    this.number = 0;
+    this.atEnd = false;
+    this.line = "";
+    this.prefix = "";
+    this.advance();
+  }
+
+  advance() {
+    this.number++;
+    if (this.next >= this.text.length) {
+      this.atEnd = true;
+      this.line = "";
+      return;
+    }
+    let stop = this.text.indexOf("\n", this.next);
+    if (stop < 0) stop = this.text.length;
+    const line = withoutTrailingSpace(this.text.slice(this.next, stop), " \t\r");
+    this.next = stop + 1;
+    if (this.prefix === "") {
+      this.line = line;
+      return;
+    }
+    const rest = stripQuote(line, this.prefix);
+    if (rest === null) {
+      throw damaged(this.number, `the line lacks the quote "${printableText(this.prefix)}" the banner line has`);
+    }
+    this.line = rest;
+  }
+}
+
+function truncated(lines) {
+  return new MessageProblem(
+    `the message is truncated: the input ends after line ${lines.number - 1} without the closing "*" line`);
+}
+
+function requireLine(lines) {
+  if (lines.atEnd) throw truncated(lines);
+}
+
+const ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+const VALUES = new Int16Array(256).fill(-1);
+for (let i = 0; i < 64; i++) VALUES[ALPHABET.charCodeAt(i)] = i;
+
+function value(line, at) {
+  const code = line.charCodeAt(at);
+  return code < 256 ? VALUES[code] : -1;
+}
+
+// Strict base64 of one line into out[at...]: "=" only in the last group of
+// a block's last line, no set bit past the last byte. Returns the bytes
+// written, or -1.
+function decodeBase64Line(line, last, out, at) {
+  if (line.length === 0 || line.length % 4 !== 0) return -1;
+  const start = at;
+  for (let i = 0; i < line.length; i += 4) {
+    const final = last && i + 4 === line.length;
+    const a = value(line, i);
+    const b = value(line, i + 1);
+    if (a < 0 || b < 0) return -1;
+    if (final && line[i + 2] === "=" && line[i + 3] === "=") {
+      if (b & 15) return -1;
+      out[at++] = (a << 2) | (b >> 4);
+      continue;
+    }
+    const c = value(line, i + 2);
+    if (c < 0) return -1;
+    if (final && line[i + 3] === "=") {
+      if (c & 3) return -1;
+      out[at++] = (a << 2) | (b >> 4);
+      out[at++] = ((b & 15) << 4) | (c >> 2);
+      continue;
+    }
+    const d = value(line, i + 3);
+    if (d < 0) return -1;
+    out[at++] = (a << 2) | (b >> 4);
+    out[at++] = ((b & 15) << 4) | (c >> 2);
+    out[at++] = ((c & 3) << 6) | d;
+  }
+  return at - start;
+}
+
+function opensBlock(line) {
+  return line.startsWith(BLOCK_MARKER);
+}
+
+function skipToBanner(lines) {
+  if (lines.text.length === 0) throw new MessageProblem("not a Scrivlet message: the input is empty");
+  let prefix = null;
+  while (!lines.atEnd && (prefix = bannerPrefix(lines.line)) === null) lines.advance();
+  if (lines.atEnd) throw new MessageProblem(`not a Scrivlet message: no line reads "${BANNER_LINE}"`);
+  lines.prefix = prefix;
+  lines.advance();
+}
+
+function readHostLine(lines) {
+  requireLine(lines);
+  if (!lines.line.startsWith(HOST_LINE_PREFIX) && lines.line !== HOST_LINE_PREFIX.slice(0, -1)) {
+    throw damaged(lines.number, `expected "${HOST_LINE_PREFIX}<host>"`);
+  }
+  lines.advance();
+}
+
+function readKeyIdLine(lines) {
+  requireLine(lines);
+  if (!lines.line.startsWith(KEY_ID_LINE_PREFIX)) throw damaged(lines.number, `expected "${KEY_ID_LINE_PREFIX}<key ID>"`);
+  const keyId = lines.line.slice(KEY_ID_LINE_PREFIX.length);
+  lines.advance();
+  return keyId;
+}
+
+function readLine(lines, expected, description) {
+  requireLine(lines);
+  if (lines.line !== expected) throw damaged(lines.number, `expected ${description}`);
+  lines.advance();
+}
+
+// A block: { data, firstLine }. It runs up to the next line that opens a
+// block, every line 72 characters but the last.
+function readBlock(lines, starred, name) {
+  requireLine(lines);
+  let line = lines.line;
+  const emptyOpening = starred && (line.length === 1 || line === HEADER_END_LINE);
+  if (opensBlock(line) !== starred || emptyOpening || line.length === 0) {
+    throw damaged(lines.number, `expected the ${name}`);
+  }
+  const firstLine = lines.number;
+  const parts = [];
+  let size = 0;
+  for (let opening = true; ; opening = false) {
+    line = lines.line;
+    if (opening && starred) line = line.slice(1);
+    const number = lines.number;
+    if (line.length > BASE64_LINE_LENGTH) {
+      throw damaged(number, `a line of the ${name} is longer than 72 characters`);
+    }
+    lines.advance();
+    if (lines.atEnd) throw truncated(lines);
+    const last = opensBlock(lines.line);
+    if (!last && line.length !== BASE64_LINE_LENGTH) {
+      throw damaged(number, `a line of the ${name} is shorter than 72 characters`);
+    }
+    const bytes = new Uint8Array((line.length / 4) * 3 + 3);
+    const decoded = decodeBase64Line(line, last, bytes, 0);
+    if (decoded < 0) throw damaged(number, `the ${name} is not valid base64`);
+    parts.push(bytes.subarray(0, decoded));
+    size += decoded;
+    if (last) return { data: joined(parts, size), firstLine };
+  }
+}
+
+function joined(parts, size) {
+  const data = new Uint8Array(size);
+  let at = 0;
+  for (const part of parts) {
+    data.set(part, at);
+    at += part.length;
+  }
+  return data;
+}
+
+function readFingerprintLine(lines) {
+  requireLine(lines);
+  const line = lines.line;
+  if (!opensBlock(line) || line.length !== 1 + FINGERPRINT_DIGITS || !/^[0-9A-Fa-f]*$/.test(line.slice(1))) {
+    throw damaged(lines.number, 'expected "*" and the 32 hexadecimal digits of the fingerprint');
+  }
+  lines.advance();
+  return line.slice(1);
+}
+
+// The parts of the first message in `text` (a byte string): { keyId,
+// keyBlock, iv, text, fingerprint, date }, each block { data, firstLine }.
+// Throws MessageProblem.
+function readMessageSections(text) {
+  const lines = new MessageLines(text);
+  skipToBanner(lines);
+  readHostLine(lines);
+  const keyId = readKeyIdLine(lines);
+  readLine(lines, "", "an empty line");
+  const keyBlock = readBlock(lines, true, "key block");
+  const iv = readBlock(lines, true, "IV");
+  if (iv.data.length !== IV_SIZE) {
+    throw damaged(iv.firstLine, `the IV is ${iv.data.length} bytes, not ${IV_SIZE}`);
+  }
+  readLine(lines, HEADER_END_LINE, '"**"');
+  const textBlock = readBlock(lines, false, "text block");
+  const fingerprint = readFingerprintLine(lines);
+  const date = readBlock(lines, true, "date block");
+  requireLine(lines);
+  if (lines.line !== BLOCK_MARKER) throw damaged(lines.number, 'expected the closing "*"');
+  return { keyId, keyBlock, iv, text: textBlock, fingerprint, date };
+}
+
+return { MessageProblem, damaged, bannerPrefix, readMessageSections };
+})();
+
+// text-decipher.js
+modules["text-decipher.js"] = (() => {
+// AES-128 decryption as a message needs it, on the browser's Web Crypto,
+// which offers CBC only with PKCS #7 padding (text-cipher.js encrypts):
+//  - raw CBC over whole blocks: a last block is appended that decrypts to a
+//    full block of padding, which Web Crypto then takes off;
+//  - the text in CBC with ciphertext stealing: the cut last block is made
+//    whole from the decryption of the block before it;
+//  - the date stamp in CBC, its padding checked here as the opener checks it.
+
+const BLOCK = 16;
+const FULL_PADDING = new Uint8Array(BLOCK).fill(BLOCK);
+
+function importMessageKey(messageKey) {
+  return crypto.subtle.importKey("raw", messageKey, "AES-CBC", false, ["encrypt", "decrypt"]);
+}
+
+// CBC decryption of `cipher` (whole blocks, at least one) without padding.
+async function decryptBlocks(key, iv, cipher) {
+  const lastBlock = cipher.subarray(cipher.length - BLOCK);
+  // E(padding XOR last) decrypts, after `last`, to the padding itself.
+  const encrypted = new Uint8Array(await crypto.subtle.encrypt({ name: "AES-CBC", iv: lastBlock }, key, FULL_PADDING));
+  const extended = new Uint8Array(cipher.length + BLOCK);
+  extended.set(cipher);
+  extended.set(encrypted.subarray(0, BLOCK), cipher.length);
+  return new Uint8Array(await crypto.subtle.decrypt({ name: "AES-CBC", iv }, key, extended));
+}
+
+// The text of a CBC ciphertext-stealing ciphertext (more than one block).
+async function decryptStolen(key, iv, cipher) {
+  const blocks = Math.ceil(cipher.length / BLOCK);
+  const lastSize = cipher.length - (blocks - 1) * BLOCK;
+  const beforeLastTwo = (blocks - 2) * BLOCK;
+  // The writer swapped the last two cipher blocks and cut the one now last.
+  const fullLast = cipher.subarray(beforeLastTwo, beforeLastTwo + BLOCK);
+  const cutLast = cipher.subarray(beforeLastTwo + BLOCK);
+  const mixed = await decryptBlocks(key, new Uint8Array(BLOCK), fullLast);
+  const secondLast = new Uint8Array(BLOCK);
+  secondLast.set(cutLast);
+  secondLast.set(mixed.subarray(lastSize), lastSize);
+  const chain = new Uint8Array((blocks - 1) * BLOCK);
+  chain.set(cipher.subarray(0, beforeLastTwo));
+  chain.set(secondLast, beforeLastTwo);
+  const text = new Uint8Array(cipher.length);
+  text.set(await decryptBlocks(key, iv, chain));
+  for (let i = 0; i < lastSize; i++) text[(blocks - 1) * BLOCK + i] = mixed[i] ^ secondLast[i];
+  return text;
+}
+
+// `plain` without its PKCS #7 padding, or null when it has none.
+function unpadded(plain) {
+  const pad = plain[plain.length - 1];
+  if (pad === 0 || pad > BLOCK) return null;
+  for (let i = plain.length - pad; i < plain.length; i++) if (plain[i] !== pad) return null;
+  return plain.subarray(0, plain.length - pad);
+}
+
+return { importMessageKey, decryptBlocks, decryptStolen, unpadded };
+})();
+
+// written-date.js
+modules["written-date.js"] = (() => {
+// The date a message was written: its date stamp "dt=<seconds>," read as
+// the opener reads it, and shown as the opener shows it
+// (YYYY-MM-DDTHH:MM:SSZ, UTC). Seconds are BigInts: a stamp may hold any
+// value up to 2^63 - 1.
+
+const { DATE_STAMP_END, DATE_STAMP_PREFIX } = modules["contract.js"];
+
+const MOST_DIGITS = 19;
+const LARGEST = 2n ** 63n - 1n;
+
+// The seconds of a stamp (bytes), or null when it is not one.
+function parseDateStamp(stamp) {
+  const text = String.fromCharCode(...stamp);
+  if (text.length < DATE_STAMP_PREFIX.length + 2 || !text.startsWith(DATE_STAMP_PREFIX)) return null;
+  if (!text.endsWith(DATE_STAMP_END)) return null;
+  const digits = text.slice(DATE_STAMP_PREFIX.length, -1);
+  if (digits.length > MOST_DIGITS || !/^[0-9]*$/.test(digits)) return null;
+  const seconds = BigInt(digits);
+  return seconds > LARGEST ? null : seconds;
+}
+
+const pad = (value, width) => value.toString().padStart(width, "0");
+
+// Days since 1970-01-01 to the proleptic Gregorian calendar, in 400-year
+// eras that begin on 1 March.
+function civilFromDays(days) {
+  days += 719468n;
+  const era = days / 146097n;
+  const dayOfEra = days - era * 146097n;
+  const yearOfEra = (dayOfEra - dayOfEra / 1460n + dayOfEra / 36524n - dayOfEra / 146096n) / 365n;
+  const dayOfYear = dayOfEra - (365n * yearOfEra + yearOfEra / 4n - yearOfEra / 100n);
+  const monthIndex = (5n * dayOfYear + 2n) / 153n;
+  const day = dayOfYear - (153n * monthIndex + 2n) / 5n + 1n;
+  const month = monthIndex < 10n ? monthIndex + 3n : monthIndex - 9n;
+  const year = yearOfEra + era * 400n + (month <= 2n ? 1n : 0n);
+  return { year, month, day };
+}
+
+// The seconds (not negative) as the opener writes a date.
+function formatUtc(seconds) {
+  const { year, month, day } = civilFromDays(seconds / 86400n);
+  const ofDay = Number(seconds % 86400n);
+  return `${pad(year, 4)}-${pad(month, 2)}-${pad(day, 2)}T${pad(Math.floor(ofDay / 3600), 2)}:` +
+    `${pad(Math.floor(ofDay / 60) % 60, 2)}:${pad(ofDay % 60, 2)}Z`;
+}
+
+return { parseDateStamp, formatUtc };
+})();
+
+// message-opener.js
+modules["message-opener.js"] = (() => {
+// Opens a message with a private key the page holds (private-key.js), as
+// scrivlet-open does (open/message_reader): the same checks in the same
+// order, the same refusals word for word. The text comes back as bytes,
+// exactly as written.
+
+const { LONGEST_DATE_CIPHER_SIZE, MESSAGE_KEY_SIZE, MINIMUM_TEXT_SIZE } = modules["contract.js"];
+const { md5Hex } = modules["md5.js"];
+const { MessageProblem, damaged, readMessageSections } = modules["message-sections.js"];
+const { decryptBlocks, decryptStolen, importMessageKey, unpadded } = modules["text-decipher.js"];
+const { formatUtc, parseDateStamp } = modules["written-date.js"];
+
+function keyIdPhrase(keyId) {
+  return keyId === "" ? "no key ID" : `key ID "${keyId}"`;
+}
+
+async function openMessageKey(sections, key) {
+  const { keyBlock, keyId } = sections;
+  if (keyBlock.data.length !== key.modulusBytes) {
+    throw new MessageProblem(`the message was written for another key (${keyIdPhrase(keyId)}): its key block is ` +
+      `${keyBlock.data.length} bytes, this private key's modulus ${key.modulusBytes}`);
+  }
+  let messageKey;
+  try {
+    messageKey = new Uint8Array(await crypto.subtle.decrypt({ name: "RSA-OAEP" }, key.cryptoKey, keyBlock.data));
+  } catch {
+    throw new MessageProblem(`the message was written for another key (${keyIdPhrase(keyId)}), or its key block ` +
+      `at line ${keyBlock.firstLine} is damaged`);
+  }
+  if (messageKey.length !== MESSAGE_KEY_SIZE) {
+    throw damaged(keyBlock.firstLine,
+      `the key block holds a message key of ${messageKey.length} bytes, not ${MESSAGE_KEY_SIZE}`);
+  }
+  return importMessageKey(messageKey);
+}
+
+async function openDate(date, messageKey, iv) {
+  const size = date.data.length;
+  if (size % 16 !== 0 || size > LONGEST_DATE_CIPHER_SIZE) {
+    throw damaged(date.firstLine, `the date block is ${size} bytes, not 16 or 32`);
+  }
+  const stamp = unpadded(await decryptBlocks(messageKey, iv, date.data));
+  const seconds = stamp && parseDateStamp(stamp);
+  if (seconds === null) throw damaged(date.firstLine, "the date block does not hold a date stamp");
+  return formatUtc(seconds);
+}
+
+// The first message in `input` (a byte string): { text (bytes), keyId (a
+// byte string), written (the date, as the opener shows it) }. Throws
+// MessageProblem.
+async function openMessage(input, key) {
+  const sections = readMessageSections(input);
+  const cipher = sections.text;
+  if (cipher.data.length < MINIMUM_TEXT_SIZE) {
+    throw damaged(cipher.firstLine,
+      `the text block holds ${cipher.data.length} bytes, fewer than ${MINIMUM_TEXT_SIZE}`);
+  }
+  const messageKey = await openMessageKey(sections, key);
+  const iv = sections.iv.data;
+  const text = await decryptStolen(messageKey, iv, cipher.data);
+  if (md5Hex(text) !== sections.fingerprint.toUpperCase()) {
+    throw new MessageProblem("the fingerprint does not match the text: the message was altered or damaged");
+  }
+  const written = await openDate(sections.date, messageKey, iv);
+  return { text, keyId: sections.keyId, written };
+}
+
+return { openMessage };
+})();
+
+// rsa-der.js
+modules["rsa-der.js"] = (() => {
+// The DER of an RSA public key, as far as the page reads and writes it: a
+// SubjectPublicKeyInfo,
+//   SEQUENCE { SEQUENCE { OBJECT IDENTIFIER rsaEncryption, NULL },
+//              BIT STRING { no unused bits, RSAPublicKey } }
+// around the RSAPublicKey of PKCS #1, SEQUENCE { INTEGER modulus, INTEGER
+// publicExponent }. Numbers are big-endian byte arrays.
+
+const INTEGER = 0x02;
+const BIT_STRING = 0x03;
+const NULL_TAG = 0x05;
+const OBJECT_ID = 0x06;
+const SEQUENCE = 0x30;
+// The bit of a tag that marks a constructed element.
+const CONSTRUCTED = 0x20;
+
+// rsaEncryption, 1.2.840.113549.1.1.1: its DER content, and the same as the
+// first octet (which holds the first two arcs) and the other arcs.
+const RSA_ENCRYPTION_OID = Uint8Array.of(0x2a, 0x86, 0x48, 0x86, 0xf7, 0x0d, 0x01, 0x01, 0x01);
+const RSA_ENCRYPTION_FIRST_OCTET = 1 * 40 + 2;
+const RSA_ENCRYPTION_ARCS = [840, 113549, 1, 1, 1];
+
+// Whether an OBJECT IDENTIFIER's DER content is rsaEncryption's.
+function isRsaEncryptionOid(content) {
+  return content.length === RSA_ENCRYPTION_OID.length && content.every((byte, i) => byte === RSA_ENCRYPTION_OID[i]);
+}
+
+// Bytes that are no DER element: "cut-short" when they end before a length
+// says, "malformed" for a length this reader does not take.
+class DerFault extends Error {
+  constructor(kind) {
+    super(`DER: ${kind}`);
+    this.kind = kind;
+  }
+}
+
+// The element at der[at], which must end by `end`: its tag, and where its
+// content starts and ends. Lengths are definite, of at most four octets.
+function readElement(der, at, end) {
+  if (at + 2 > end) throw new DerFault("cut-short");
+  const tag = der[at];
+  let length = der[at + 1];
+  let start = at + 2;
+  if (length & 0x80) {
+    const octets = length & 0x7f;
+    if (octets === 0 || octets > 4) throw new DerFault("malformed");
+    if (start + octets > end) throw new DerFault("cut-short");
+    length = 0;
+    for (let i = 0; i < octets; i++) length = length * 256 + der[start + i];
+    start += octets;
+  }
+  if (start + length > end) throw new DerFault("cut-short");
+  return { tag, start, end: start + length };
+}
+
+// The length in bits of a non-negative number, leading zero bytes allowed.
+function bitLength(number) {
+  let first = 0;
+  while (first < number.length && number[first] === 0) first++;
+  if (first === number.length) return 0;
+  return (number.length - first - 1) * 8 + (32 - Math.clz32(number[first]));
+}
+
+function derLength(length) {
+  if (length < 0x80) return [length];
+  const octets = [];
+  for (let rest = length; rest > 0; rest = Math.floor(rest / 256)) octets.unshift(rest % 256);
+  return [0x80 | octets.length, ...octets];
+}
+
+// An element as an array of bytes.
+function derElement(tag, content) {
+  return [tag, ...derLength(content.length), ...content];
+}
+
+// A positive number without leading zeros as an INTEGER's content.
+function integerContent(number) {
+  return number[0] & 0x80 ? [0, ...number] : [...number];
+}
+
+// The RSAPublicKey of a modulus and an exponent (positive, no leading zeros).
+function rsaPublicKey(modulus, exponent) {
+  return derElement(SEQUENCE, [...derElement(INTEGER, integerContent(modulus)),
+    ...derElement(INTEGER, integerContent(exponent))]);
+}
+
+// The SubjectPublicKeyInfo around an RSAPublicKey's DER.
+function subjectPublicKeyInfo(rsaKey) {
+  const algorithm = derElement(SEQUENCE, [...derElement(OBJECT_ID, RSA_ENCRYPTION_OID), NULL_TAG, 0]);
+  return Uint8Array.from(derElement(SEQUENCE, [...algorithm, ...derElement(BIT_STRING, [0, ...rsaKey])]));
+}
+
+return { INTEGER, BIT_STRING, NULL_TAG, OBJECT_ID, SEQUENCE, CONSTRUCTED, RSA_ENCRYPTION_OID, RSA_ENCRYPTION_FIRST_OCTET, RSA_ENCRYPTION_ARCS, isRsaEncryptionOid, DerFault, readElement, bitLength, derElement, rsaPublicKey, subjectPublicKeyInfo };
+})();
+
+// key-der.js
+modules["key-der.js"] = (() => {
+// A cursor over DER elements for the private key reader: each step takes
+// one element of a tag and says what it holds. A fault in the bytes throws
+// DerFault (rsa-der.js), which the reader turns into its own refusal.
+
+const { DerFault, INTEGER, NULL_TAG, OBJECT_ID, readElement } = modules["rsa-der.js"];
+
+const OCTET_STRING = 0x04;
+
+class DerCursor {
+  constructor(der, start = 0, end = der.length) {
+    this.der = der;
+    this.at = start;
+    this.end = end;
+  }
+
+  atEnd() {
+    return this.at >= this.end;
+  }
+
+  peekTag() {
+    return this.atEnd() ? -1 : this.der[this.at];
+  }
+
+  // The next element, which must carry `tag`.
+  take(tag) {
+    const element = readElement(this.der, this.at, this.end);
+    if (element.tag !== tag) throw new DerFault("malformed");
+    this.at = element.end;
+    return element;
+  }
+
+  // A cursor over the content of the next element of `tag`.
+  enter(tag) {
+    const element = this.take(tag);
+    return new DerCursor(this.der, element.start, element.end);
+  }
+
+  bytes(tag) {
+    const element = this.take(tag);
+    return this.der.subarray(element.start, element.end);
+  }
+
+  // An INTEGER as a BigInt, two's complement.
+  integer() {
+    const content = this.bytes(INTEGER);
+    if (content.length === 0) throw new DerFault("malformed");
+    let value = 0n;
+    for (const byte of content) value = (value << 8n) | BigInt(byte);
+    if (content[0] & 0x80) value -= 1n << BigInt(8 * content.length);
+    return value;
+  }
+
+  oid() {
+    return Array.from(this.bytes(OBJECT_ID), (b) => b.toString(16).padStart(2, "0")).join("");
+  }
+
+  nullElement() {
+    if (this.take(NULL_TAG).start !== this.at) throw new DerFault("malformed");
+  }
+
+  // Nothing may follow.
+  finish() {
+    if (!this.atEnd()) throw new DerFault("malformed");
+  }
+}
+
+return { OCTET_STRING, DerCursor };
+})();
+
+// pem-block.js
+modules["pem-block.js"] = (() => {
+// The PEM wrapping of a key file, read as the programs read it
+// (keyfile/pem_block): the first "-----BEGIN <label>-----" line, header
+// lines (holding ":") noted but skipped, and the base64 up to the END line
+// of the same label, decoded leniently. Works on a byte string.
+
+const BEGIN = "-----BEGIN ";
+const END = "-----END ";
+const DASHES = "-----";
+
+function lineAt(text, at) {
+  let end = text.indexOf("\n", at);
+  if (end < 0) end = text.length;
+  return { line: text.slice(at, end), end };
+}
+
+// The label of a boundary line opening with `opening`, or null.
+function boundaryLabel(line, opening) {
+  if (!line.startsWith(opening)) return null;
+  const trimmed = line.replace(/[\r \t]+$/, "");
+  if (trimmed.length < opening.length + DASHES.length || !trimmed.endsWith(DASHES)) return null;
+  return trimmed.slice(opening.length, trimmed.length - DASHES.length);
+}
+
+const ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// Base64 that skips every character outside the alphabet.
+function lenientBase64(text) {
+  const out = [];
+  let bits = 0;
+  let count = 0;
+  for (const c of text) {
+    const value = ALPHABET.indexOf(c);
+    if (value < 0) continue;
+    bits = ((bits << 6) | value) & 0xffffff;
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      out.push((bits >> count) & 0xff);
+    }
+  }
+  return Uint8Array.from(out);
+}
+
+// { label, encryptedHeader, der } of the first block in `text`, or null
+// when there is none or its END line is missing or names another label.
+function findPemBlock(text) {
+  let at = 0;
+  let label = null;
+  let end = 0;
+  for (; ; at = end + 1) {
+    if (at >= text.length) return null;
+    ({ end } = lineAt(text, at));
+    label = boundaryLabel(text.slice(at, end), BEGIN);
+    if (label !== null) break;
+    if (end >= text.length) return null;
+  }
+  let body = "";
+  let encryptedHeader = false;
+  for (at = end + 1; at < text.length; at = end + 1) {
+    const found = lineAt(text, at);
+    end = found.end;
+    const endLabel = boundaryLabel(found.line, END);
+    if (endLabel !== null) return endLabel === label ? { label, encryptedHeader, der: lenientBase64(body) } : null;
+    if (found.line.includes(":")) {
+      if (found.line.startsWith("Proc-Type:") && found.line.includes("ENCRYPTED")) encryptedHeader = true;
+    } else {
+      body += found.line;
+    }
+  }
+  return null;
+}
+
+return { findPemBlock };
+})();
+
+// protected-key.js
+modules["protected-key.js"] = (() => {
+// A passphrase-protected private key: PKCS #8 EncryptedPrivateKeyInfo with
+// PBES2 (RFC 8018) as the programs read it (keyfile/encrypted_key_reader,
+// encrypted_private_key): PBKDF2 with HMAC-SHA-1, -256 or -512 and AES-128,
+// -192 or -256 in CBC mode, decrypted with Web Crypto. The cost a key asks
+// for is checked against the programs' bounds before any work. A key under
+// scrypt is read and checked as far as the programs do, then refused: Web
+// Crypto has no scrypt, and the page loads no code from elsewhere.
+
+const { LONGEST_SALT, MOST_PBKDF2_ITERATIONS, MOST_SCRYPT_MEMORY_BYTES, MOST_SCRYPT_WORK } = modules["contract.js"];
+const { DerCursor, OCTET_STRING } = modules["key-der.js"];
+const { DerFault, INTEGER, SEQUENCE } = modules["rsa-der.js"];
+
+// Thrown with the words that follow "the private key in 'FILE' ".
+class ProtectionProblem extends Error {}
+class WrongPassphrase extends Error {}
+
+const PBES2 = "2a864886f70d01050d";
+const PBKDF2 = "2a864886f70d01050c";
+const SCRYPT = "2b06010401da47040b";
+const HASHES = { "2a864886f70d0207": "SHA-1", "2a864886f70d0209": "SHA-256", "2a864886f70d020b": "SHA-512" };
+const CIPHERS = { "608648016503040102": 16, "608648016503040116": 24, "60864801650304012a": 32 };
+const IV_LENGTH = 16;
+
+function unsupported() {
+  return new ProtectionProblem("is protected in a way not read here (PBES2 with PBKDF2 or scrypt and AES-CBC are); " +
+    "convert it with: openssl pkcs8 -topk8 -v2 aes-256-cbc");
+}
+
+function damaged() {
+  return new ProtectionProblem("is damaged: the parameters of its protection cannot be read");
+}
+
+function positive(cursor) {
+  const number = cursor.integer();
+  if (number <= 0n) throw damaged();
+  return number;
+}
+
+function decimal(number) {
+  return number >= 1n << 128n ? "2^128 or more" : number.toString();
+}
+
+function salt(cursor) {
+  const bytes = cursor.bytes(OCTET_STRING);
+  if (bytes.length > LONGEST_SALT) {
+    throw new ProtectionProblem(`has a salt of ${bytes.length} bytes; at most ${LONGEST_SALT} are allowed`);
+  }
+  return bytes;
+}
+
+function keyLength(params) {
+  if (params.atEnd() || params.peekTag() !== INTEGER) return 0;
+  const length = positive(params);
+  if (length > 64n) throw damaged();
+  return Number(length);
+}
+
+function pbkdf2Hash(params) {
+  if (params.atEnd()) return "SHA-1";
+  const prf = params.enter(SEQUENCE);
+  const hash = HASHES[prf.oid()];
+  if (!prf.atEnd()) prf.nullElement();
+  prf.finish();
+  if (!hash) throw unsupported();
+  return hash;
+}
+
+function readPbkdf2(kdf, key) {
+  const params = kdf.enter(SEQUENCE);
+  if (params.atEnd()) throw new DerFault("cut-short");
+  if (params.peekTag() !== OCTET_STRING) throw unsupported();
+  key.salt = salt(params);
+  const iterations = positive(params);
+  if (iterations > BigInt(MOST_PBKDF2_ITERATIONS)) {
+    throw new ProtectionProblem(`asks for ${decimal(iterations)} iterations of PBKDF2; at most ` +
+      `${MOST_PBKDF2_ITERATIONS} are allowed`);
+  }
+  key.iterations = Number(iterations);
+  key.keyLength = keyLength(params);
+  key.hash = pbkdf2Hash(params);
+  params.finish();
+}
+
+function checkScryptCost(cost, blockSize, parallelism) {
+  const asked = `asks for scrypt with N=${decimal(cost)}, r=${decimal(blockSize)}, p=${decimal(parallelism)}`;
+  const memory = 128n * blockSize * (cost + parallelism);
+  if (memory > BigInt(MOST_SCRYPT_MEMORY_BYTES)) {
+    const mebibytes = (memory + (1n << 20n) - 1n) >> 20n;
+    throw new ProtectionProblem(`${asked}, ${decimal(mebibytes)} MiB of memory; at most ` +
+      `${MOST_SCRYPT_MEMORY_BYTES / 2 ** 20} MiB are allowed`);
+  }
+  const work = cost * blockSize * parallelism;
+  if (work > BigInt(MOST_SCRYPT_WORK)) {
+    throw new ProtectionProblem(`${asked}, N*r*p=${decimal(work)}; at most ${MOST_SCRYPT_WORK} are allowed`);
+  }
+  if (cost < 2n || (cost & (cost - 1n)) !== 0n) throw damaged();
+}
+
+function readScrypt(kdf, key) {
+  const params = kdf.enter(SEQUENCE);
+  key.salt = salt(params);
+  const cost = positive(params);
+  const blockSize = positive(params);
+  const parallelism = positive(params);
+  checkScryptCost(cost, blockSize, parallelism);
+  key.scrypt = true;
+  key.keyLength = keyLength(params);
+  params.finish();
+}
+
+function readScheme(algorithm, key) {
+  const params = algorithm.enter(SEQUENCE);
+  const kdf = params.enter(SEQUENCE);
+  const derivation = kdf.oid();
+  if (derivation === PBKDF2) readPbkdf2(kdf, key);
+  else if (derivation === SCRYPT) readScrypt(kdf, key);
+  else throw unsupported();
+  kdf.finish();
+  const cipher = params.enter(SEQUENCE);
+  const cipherKeyLength = CIPHERS[cipher.oid()];
+  if (!cipherKeyLength) throw unsupported();
+  if (key.keyLength !== 0 && key.keyLength !== cipherKeyLength) throw damaged();
+  key.keyLength = cipherKeyLength;
+  key.iv = cipher.bytes(OCTET_STRING);
+  if (key.iv.length !== IV_LENGTH) throw damaged();
+  cipher.finish();
+  params.finish();
+}
+
+// SEQUENCE { SEQUENCE { OID, ... }, OCTET STRING }, filling the bytes.
+function hasTheShape(der) {
+  try {
+    const outer = new DerCursor(der);
+    const info = outer.enter(SEQUENCE);
+    outer.finish();
+    info.enter(SEQUENCE).oid();
+    if (info.peekTag() !== OCTET_STRING) return false;
+    info.take(OCTET_STRING);
+    info.finish();
+    return true;
+  } catch (error) {
+    if (error instanceof DerFault) return false;
+    throw error;
+  }
+}
+
+// The parts of an EncryptedPrivateKeyInfo, or null when `der` does not
+// have its shape. Throws ProtectionProblem when it cannot be opened here.
+function readEncryptedPrivateKeyInfo(der) {
+  if (!hasTheShape(der)) return null;
+  const key = { scrypt: false, keyLength: 0 };
+  try {
+    const info = new DerCursor(der).enter(SEQUENCE);
+    const algorithm = info.enter(SEQUENCE);
+    if (algorithm.oid() !== PBES2) throw unsupported();
+    readScheme(algorithm, key);
+    algorithm.finish();
+    key.ciphertext = info.bytes(OCTET_STRING);
+    info.finish();
+  } catch (error) {
+    if (error instanceof DerFault) throw damaged();
+    throw error;
+  }
+  if (key.ciphertext.length === 0 || key.ciphertext.length % IV_LENGTH !== 0) throw damaged();
+  return key;
+}
+
+// Whether `plain` is one DER SEQUENCE that fills it: what a right
+// passphrase yields.
+function isOneSequence(plain) {
+  try {
+    const cursor = new DerCursor(plain);
+    cursor.take(SEQUENCE);
+    cursor.finish();
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+// The DER PrivateKeyInfo inside, for a passphrase (bytes). Throws
+// WrongPassphrase.
+async function decryptPrivateKeyInfo(key, passphrase) {
+  const material = await crypto.subtle.importKey("raw", passphrase, "PBKDF2", false, ["deriveBits"]);
+  const bits = await crypto.subtle.deriveBits(
+    { name: "PBKDF2", hash: key.hash, salt: key.salt, iterations: key.iterations }, material, key.keyLength * 8);
+  const aes = await crypto.subtle.importKey("raw", bits, "AES-CBC", false, ["decrypt"]);
+  let plain;
+  try {
+    plain = new Uint8Array(await crypto.subtle.decrypt({ name: "AES-CBC", iv: key.iv }, aes, key.ciphertext));
+  } catch {
+    throw new WrongPassphrase();
+  }
+  if (!isOneSequence(plain)) throw new WrongPassphrase();
+  return plain;
+}
+
+return { ProtectionProblem, WrongPassphrase, readEncryptedPrivateKeyInfo, decryptPrivateKeyInfo };
+})();
+
+// private-key.js
+modules["private-key.js"] = (() => {
+// The recipient's private key file, read as scrivlet-open reads it
+// (keyfile/rsa_key_file, open/key_file_given): PEM or DER, PKCS #8 or
+// PKCS #1, or a passphrase-protected PKCS #8 (protected-key.js); only its
+// first MiB. Every refusal is the opener's line, the file named by the name
+// it was chosen under. The key ends as a Web Crypto RSA-OAEP (SHA-1) key
+// that cannot be exported, held in memory only.
+
+const {
+  KEY_LINE_PREFIX, LARGEST_MODULUS_BITS, LONGEST_KEY_LINE, LONGEST_PASSPHRASE, SHORTEST_KEY_HEX, SMALLEST_MODULUS_BITS,
+} = modules["contract.js"];
+const { byteString, utf8ByteString } = modules["byte-string.js"];
+const { DerCursor, OCTET_STRING } = modules["key-der.js"];
+const { findPemBlock } = modules["pem-block.js"];
+const { printableText } = modules["printable-text.js"];
+const { ProtectionProblem, WrongPassphrase, decryptPrivateKeyInfo, readEncryptedPrivateKeyInfo } = modules["protected-key.js"];
+const { BIT_STRING, DerFault, RSA_ENCRYPTION_OID, SEQUENCE, derElement } = modules["rsa-der.js"];
+
+// The first MiB of a key file is all that is read.
+const MOST_KEY_FILE_BYTES = 1 << 20;
+
+// The key cannot be had; the message is the opener's whole line.
+class KeyFileProblem extends Error {}
+
+function refusal(line) {
+  return new KeyFileProblem(printableText(line));
+}
+
+const RSA_OID_HEX = Array.from(RSA_ENCRYPTION_OID, (b) => b.toString(16).padStart(2, "0")).join("");
+
+// Whether the first line of the file is a key line read digit by digit:
+// the public key messages are written with, not the private one.
+function holdsKeyFileLine(text) {
+  let line = text.slice(0, LONGEST_KEY_LINE);
+  const end = line.indexOf("\n");
+  if (end >= 0) line = line.slice(0, end);
+  let hex = line;
+  let hasId = false;
+  if (line.startsWith(KEY_LINE_PREFIX)) {
+    hasId = true;
+    const rest = line.slice(KEY_LINE_PREFIX.length);
+    hex = rest.slice(rest.lastIndexOf(":") + 1);
+  }
+  hex = hex.replace(/[\r\0]+$/, "");
+  if (hasId && hex === "") return false;
+  return hex.length >= SHORTEST_KEY_HEX && /^[0-9A-Fa-f]*$/.test(hex);
+}
+
+function gcd(a, b) {
+  while (b) [a, b] = [b, a % b];
+  return a;
+}
+
+const isOdd = (n) => (n & 1n) === 1n;
+
+// The numbers of an RSAPrivateKey make one key (the checks of the programs'
+// library at its first level).
+function isRsaKey({ n, e, d, p, q, dp, dq, u }) {
+  if (!(n > 1n && isOdd(n) && e > 1n && isOdd(e) && e < n)) return false;
+  if (!(p > 1n && isOdd(p) && p < n && q > 1n && isOdd(q) && q < n)) return false;
+  if (!(d > 1n && isOdd(d) && d < n)) return false;
+  if (!(dp > 1n && isOdd(dp) && dp < p && dq > 1n && isOdd(dq) && dq < q)) return false;
+  if (!(u > 0n && u < p)) return false;
+  if (p * q !== n) return false;
+  const lcm = ((p - 1n) * (q - 1n)) / gcd(p - 1n, q - 1n);
+  return (e * d) % lcm === 1n && dp === d % (p - 1n) && dq === d % (q - 1n) && (u * q) % p === 1n;
+}
+
+// The numbers of a PKCS #1 RSAPrivateKey (version 0) that fills `der`.
+function rsaPrivateKey(der) {
+  const outer = new DerCursor(der);
+  const key = outer.enter(SEQUENCE);
+  outer.finish();
+  if (key.integer() !== 0n) throw new DerFault("malformed");
+  const [n, e, d, p, q, dp, dq, u] = Array.from({ length: 8 }, () => key.integer());
+  key.finish();
+  return { der, n, e, d, p, q, dp, dq, u };
+}
+
+// The RSAPrivateKey inside a PKCS #8 PrivateKeyInfo that fills `der`.
+function privateKeyInfo(der) {
+  const outer = new DerCursor(der);
+  const info = outer.enter(SEQUENCE);
+  outer.finish();
+  if (info.integer() !== 0n) throw new DerFault("malformed");
+  const algorithm = info.enter(SEQUENCE);
+  if (algorithm.oid() !== RSA_OID_HEX) throw new DerFault("malformed");
+  if (!algorithm.atEnd()) algorithm.nullElement();
+  algorithm.finish();
+  return rsaPrivateKey(info.bytes(OCTET_STRING));
+}
+
+function attempt(read, der) {
+  try {
+    return read(der);
+  } catch (error) {
+    if (error instanceof DerFault) return null;
+    throw error;
+  }
+}
+
+// PKCS #8 first, then PKCS #1.
+function decodePrivateKey(der) {
+  return attempt(privateKeyInfo, der) ?? attempt(rsaPrivateKey, der);
+}
+
+function rsaPublicKey(der) {
+  const outer = new DerCursor(der);
+  const key = outer.enter(SEQUENCE);
+  outer.finish();
+  key.integer();
+  key.integer();
+  key.finish();
+  return true;
+}
+
+function subjectPublicKeyInfo(der) {
+  const outer = new DerCursor(der);
+  const info = outer.enter(SEQUENCE);
+  outer.finish();
+  const algorithm = info.enter(SEQUENCE);
+  if (algorithm.oid() !== RSA_OID_HEX) throw new DerFault("malformed");
+  const bits = info.bytes(BIT_STRING);
+  info.finish();
+  if (bits[0] !== 0) throw new DerFault("malformed");
+  return rsaPublicKey(bits.subarray(1));
+}
+
+function holdsPublicKey(der) {
+  return Boolean(attempt(subjectPublicKeyInfo, der) || attempt(rsaPublicKey, der));
+}
+
+function bitCount(n) {
+  return n === 0n ? 0 : n.toString(2).length;
+}
+
+// What a key file holds, before any passphrase: { name, protection } for a
+// protected key, { name, numbers } for one in the clear. Throws
+// KeyFileProblem. `bytes` is the file's first MiB at most.
+function inspectKeyFile(bytes, name) {
+  const file = utf8ByteString(name);
+  const quoted = `'${file}'`;
+  const text = byteString(bytes.subarray(0, MOST_KEY_FILE_BYTES));
+  if (holdsKeyFileLine(text)) {
+    throw refusal(`${quoted} is a key file: it holds the public key that messages are written with; opening ` +
+      "them needs the private key file made with it");
+  }
+  const pem = findPemBlock(text);
+  const der = pem ? pem.der : bytes.subarray(0, MOST_KEY_FILE_BYTES);
+  if (pem && pem.encryptedHeader) {
+    throw refusal(`the private key in ${quoted} is encrypted in OpenSSL's traditional form, which is not read here; ` +
+      `convert it with: openssl pkcs8 -topk8 -v2 aes-256-cbc -in ${quoted} -out new.pem`);
+  }
+  let protection;
+  try {
+    protection = readEncryptedPrivateKeyInfo(der);
+  } catch (error) {
+    if (error instanceof ProtectionProblem) throw refusal(`the private key in ${quoted} ${error.message}`);
+    throw error;
+  }
+  if (protection) {
+    if (protection.scrypt) {
+      throw refusal(`the private key in ${quoted} is protected with scrypt, which this page cannot undo; protect it ` +
+        `again with PBKDF2 for the page: openssl pkey -in ${quoted} -aes256 -out new.pem`);
+    }
+    return { file, protection };
+  }
+  if (pem && pem.label === "ENCRYPTED PRIVATE KEY") {
+    throw refusal(`the private key in ${quoted} is damaged: it cannot be read`);
+  }
+  return { file, numbers: decodePrivateKey(der), pem, der };
+}
+
+// A private key ready to open messages: { cryptoKey, modulusBytes, bits }.
+async function usableKey(file, numbers) {
+  const quoted = `'${file}'`;
+  const bits = bitCount(numbers.n);
+  if (bits > LARGEST_MODULUS_BITS) {
+    throw refusal(`the private key in ${quoted} has ${bits} bits, more than ${LARGEST_MODULUS_BITS}`);
+  }
+  if (!isRsaKey(numbers)) {
+    throw refusal(`the private key in ${quoted} is damaged: its numbers do not make an RSA key`);
+  }
+  if (bits < SMALLEST_MODULUS_BITS) {
+    throw refusal(`the private key in ${quoted} has ${bits} bits, fewer than ${SMALLEST_MODULUS_BITS}, the smallest ` +
+      "key a message can be written for");
+  }
+  const algorithm = derElement(SEQUENCE, [...derElement(0x06, RSA_ENCRYPTION_OID), 0x05, 0]);
+  const pkcs8 = Uint8Array.from(derElement(SEQUENCE, [0x02, 1, 0, ...algorithm, ...derElement(OCTET_STRING, numbers.der)]));
+  let cryptoKey;
+  try {
+    cryptoKey = await crypto.subtle.importKey("pkcs8", pkcs8, { name: "RSA-OAEP", hash: "SHA-1" }, false, ["decrypt"]);
+  } catch (error) {
+    throw refusal(`the private key in ${quoted} cannot be used by this browser: ${error.message}`);
+  } finally {
+    pkcs8.fill(0);
+  }
+  return { cryptoKey, modulusBytes: Math.ceil(bits / 8), bits };
+}
+
+// The key of an inspected file; `passphrase` (a text) for a protected one.
+// Throws KeyFileProblem, for a wrong passphrase too.
+async function unlockKey(inspected, passphrase = "") {
+  const { file } = inspected;
+  const quoted = `'${file}'`;
+  let numbers = inspected.numbers;
+  let der = inspected.der;
+  if (inspected.protection) {
+    const secret = new TextEncoder().encode(passphrase);
+    if (secret.length > LONGEST_PASSPHRASE) {
+      throw refusal(`the passphrase typed is longer than ${LONGEST_PASSPHRASE} bytes`);
+    }
+    try {
+      der = await decryptPrivateKeyInfo(inspected.protection, secret);
+    } catch (error) {
+      if (error instanceof WrongPassphrase) throw refusal(`wrong passphrase for the private key in ${quoted}`);
+      throw error;
+    } finally {
+      secret.fill(0);
+    }
+    numbers = decodePrivateKey(der);
+  }
+  if (numbers) return usableKey(file, numbers);
+  if ((inspected.pem && /^(RSA )?PUBLIC KEY$/.test(inspected.pem.label)) || holdsPublicKey(der)) {
+    throw refusal(`${quoted} holds a public key; opening a message needs the private key`);
+  }
+  throw refusal(`${quoted} holds no RSA private key (PEM or DER)`);
+}
+
+return { MOST_KEY_FILE_BYTES, KeyFileProblem, inspectKeyFile, unlockKey };
+})();
+
+// open-page.js
+modules["open-page.js"] = (() => {
+// The page that opens messages (open.html): the private key chosen as a
+// file and, when protected, unlocked once with its passphrase, then held as
+// a Web Crypto key that cannot be exported, in this page's memory only;
+// messages chosen, dropped or pasted, each listed with what it is or why it
+// did not open; a text shown in a read-only field, copied or saved exactly.
+// Nothing is sent anywhere, and no text is ever put into the page as markup.
+
+const { byteString } = modules["byte-string.js"];
+const { itemsOf } = modules["mail-items.js"];
+const { openMessage } = modules["message-opener.js"];
+const { MessageProblem } = modules["message-sections.js"];
+const { KeyFileProblem, MOST_KEY_FILE_BYTES, inspectKeyFile, unlockKey } = modules["private-key.js"];
+const { printableText } = modules["printable-text.js"];
+
+// A file past this is not read: no mailbox a desk keeps is that large, and
+// the browser holds the whole file while it opens it.
+const LARGEST_INPUT_BYTES = 256 << 20;
+
+// Control characters written out as the opener writes them (\x1b); the
+// text's line breaks and tabs stay as they are.
+function visibleText(text) {
+  return text.replace(/[\0-\x08\x0b\x0c\x0e-\x1f\x7f]/g, (c) => "\\x" + c.charCodeAt(0).toString(16).padStart(2, "0"));
+}
+
+// The date as the opener writes it (2026-12-17T09:30:00Z), in words.
+function writtenInWords(written) {
+  return written.replace("T", " at ").replace("Z", " UTC");
+}
+
+function sizeInWords(bytes) {
+  return bytes === 1 ? "1 byte" : `${bytes.toLocaleString("en")} bytes`;
+}
+
+function reasonOf(error) {
+  if (error instanceof KeyFileProblem) return error.message;
+  if (error instanceof MessageProblem) return printableText(error.message);
+  return `it could not be opened: ${error.message}`;
+}
+
+function startOpenPage(document) {
+  const $ = (id) => document.getElementById(id);
+  const state = { inspected: null, key: null, items: [], shown: null };
+
+  function say(text) {
+    $("status").textContent = text;
+  }
+
+  function showKeyProblem(text) {
+    const box = $("key-problem");
+    box.textContent = text ? `The key cannot be used: ${text}` : "";
+    box.hidden = !text;
+  }
+
+  function showKeyChoice() {
+    state.inspected = null;
+    $("key-file").value = "";
+    $("passphrase").value = "";
+    $("passphrase-form").hidden = true;
+    $("key-choice").hidden = false;
+    $("key-ready").hidden = true;
+  }
+
+  async function keyReady(key, name) {
+    state.key = key;
+    state.inspected = null;
+    $("passphrase").value = "";
+    $("passphrase-form").hidden = true;
+    $("key-choice").hidden = true;
+    $("key-about").textContent = `Key ready: ${name} (${key.bits} bits). It is kept only while this page is open.`;
+    $("key-ready").hidden = false;
+    showKeyProblem("");
+    say(`The key ${name} is ready.`);
+    await openWaitingItems();
+  }
+
+  async function unlock(passphrase) {
+    const inspected = state.inspected;
+    try {
+      await keyReady(await unlockKey(inspected, passphrase), inspected.name);
+    } catch (error) {
+      if (!(error instanceof KeyFileProblem)) throw error;
+      showKeyProblem(error.message);
+      if (!inspected.protection) {
+        showKeyChoice();
+        return;
+      }
+      $("passphrase").value = "";
+      $("passphrase").focus();
+    }
+  }
+
+  $("key-file").addEventListener("change", async () => {
+    const file = $("key-file").files[0];
+    if (!file) return;
+    showKeyProblem("");
+    const bytes = new Uint8Array(await file.slice(0, MOST_KEY_FILE_BYTES).arrayBuffer());
+    try {
+      state.inspected = { ...inspectKeyFile(bytes, file.name), name: file.name };
+    } catch (error) {
+      if (!(error instanceof KeyFileProblem)) throw error;
+      showKeyProblem(error.message);
+      $("key-file").value = "";
+      return;
+    }
+    bytes.fill(0);
+    if (!state.inspected.protection) {
+      await unlock("");
+      return;
+    }
+    $("passphrase-label").textContent = `Passphrase for ${file.name}`;
+    $("key-choice").hidden = true;
+    $("passphrase-form").hidden = false;
+    $("passphrase").focus();
+  });
+
+  $("passphrase-form").addEventListener("submit", async (event) => {
+    event.preventDefault();
+    $("unlock").disabled = true;
+    say("Unlocking the key…");
+    try {
+      await unlock($("passphrase").value);
+    } finally {
+      $("unlock").disabled = false;
+    }
+  });
+
+  $("cancel-key").addEventListener("click", () => {
+    showKeyProblem("");
+    showKeyChoice();
+    $("key-file").focus();
+  });
+
+  $("forget").addEventListener("click", () => {
+    state.key = null;
+    closeText();
+    for (const item of state.items) {
+      item.result = null;
+      renderItem(item);
+    }
+    showKeyChoice();
+    $("key-file").focus();
+    say("The key was forgotten, and the texts with it. Choose the key file again to read more.");
+  });
+
+  // Items: one per message, mail of a mailbox, or pasted text.
+  function renderItem(item) {
+    const entry = item.entry;
+    entry.replaceChildren();
+    entry.classList.toggle("current", state.shown === item);
+    const heading = document.createElement("h3");
+    heading.textContent = `Message ${item.number}`;
+    const source = document.createElement("p");
+    source.className = "source";
+    source.textContent = item.part ? `From ${item.source}, mail ${item.part}` : `From ${item.source}`;
+    entry.append(heading, source);
+    const result = item.result;
+    if (!result) {
+      const waiting = document.createElement("p");
+      waiting.textContent = "Waiting for your private key.";
+      entry.append(waiting);
+      return;
+    }
+    if (result.reason) {
+      const problem = document.createElement("p");
+      problem.className = "problem";
+      problem.textContent = `Could not be opened: ${result.reason}`;
+      entry.append(problem);
+      return;
+    }
+    const details = document.createElement("p");
+    const keyId = result.keyId === "" ? "none" : printableText(result.keyId);
+    details.textContent = `Key ID: ${keyId}. Written ${writtenInWords(result.written)}. Size: ${sizeInWords(result.text.length)}.`;
+    const show = document.createElement("button");
+    show.type = "button";
+    show.textContent = `Show message ${item.number}`;
+    show.addEventListener("click", () => showText(item));
+    entry.append(details, show);
+  }
+
+  async function openItem(item) {
+    try {
+      item.result = await openMessage(item.input, state.key);
+    } catch (error) {
+      item.result = { reason: reasonOf(error) };
+    }
+    renderItem(item);
+  }
+
+  async function openWaitingItems() {
+    const waiting = state.items.filter((item) => !item.result);
+    for (const item of waiting) {
+      if (!state.key) return;
+      await openItem(item);
+    }
+    if (waiting.length) sayWhatOpened(waiting);
+  }
+
+  function sayWhatOpened(items) {
+    const failed = items.filter((item) => item.result?.reason).length;
+    const opened = items.length - failed;
+    const words = (n) => (n === 1 ? "1 message" : `${n} messages`);
+    say(failed ? `${words(opened)} opened, ${words(failed)} could not be opened.` : `${words(opened)} opened.`);
+  }
+
+  async function addInput(source, text) {
+    const added = itemsOf(text).map(({ part, input }) => {
+      const item = { number: state.items.length + 1, source, part, input, result: null };
+      item.entry = document.createElement("li");
+      state.items.push(item);
+      $("items").append(item.entry);
+      renderItem(item);
+      return item;
+    });
+    $("no-messages").hidden = true;
+    return added;
+  }
+
+  async function addFiles(files) {
+    const added = [];
+    for (const file of files) {
+      if (file.size > LARGEST_INPUT_BYTES) {
+        say(`${file.name} is larger than ${LARGEST_INPUT_BYTES >> 20} MiB and was not read.`);
+        continue;
+      }
+      added.push(...await addInput(file.name, byteString(new Uint8Array(await file.arrayBuffer()))));
+    }
+    if (!state.key) {
+      say(`${added.length === 1 ? "1 message" : `${added.length} messages`} added. Choose your private key to open them.`);
+      return;
+    }
+    for (const item of added) await openItem(item);
+    sayWhatOpened(added);
+  }
+
+  $("message-files").addEventListener("change", async () => {
+    await addFiles([...$("message-files").files]);
+    $("message-files").value = "";
+  });
+
+  const zone = $("drop-zone");
+  zone.addEventListener("dragover", (event) => {
+    event.preventDefault();
+    zone.classList.add("over");
+  });
+  zone.addEventListener("dragleave", () => zone.classList.remove("over"));
+  zone.addEventListener("drop", (event) => {
+    event.preventDefault();
+    zone.classList.remove("over");
+    addFiles([...event.dataTransfer.files]);
+  });
+
+  let pastes = 0;
+  $("add-pasted").addEventListener("click", async () => {
+    const pasted = $("pasted").value;
+    if (pasted.trim() === "") {
+      say("Paste a message in the field first.");
+      $("pasted").focus();
+      return;
+    }
+    pastes++;
+    const added = await addInput(`pasted text ${pastes}`, byteString(new TextEncoder().encode(pasted)));
+    $("pasted").value = "";
+    if (!state.key) {
+      say("Added. Choose your private key to open it.");
+      return;
+    }
+    for (const item of added) await openItem(item);
+    sayWhatOpened(added);
+  });
+
+  // The text shown, copied and saved.
+  function showText(item) {
+    const previous = state.shown;
+    state.shown = item;
+    if (previous) renderItem(previous);
+    renderItem(item);
+    const text = new TextDecoder().decode(item.result.text);
+    $("text-title").textContent = `Text of message ${item.number}`;
+    $("text-label").textContent = `Text of message ${item.number} (${sizeInWords(item.result.text.length)})`;
+    $("text").value = visibleText(text);
+    $("text-step").hidden = false;
+    $("text-title").focus();
+  }
+
+  function closeText() {
+    const item = state.shown;
+    state.shown = null;
+    $("text").value = "";
+    $("text-step").hidden = true;
+    if (item) renderItem(item);
+    return item;
+  }
+
+  $("close-text").addEventListener("click", () => {
+    const item = closeText();
+    item?.entry.querySelector("button")?.focus();
+  });
+
+  $("copy").addEventListener("click", async () => {
+    const text = new TextDecoder().decode(state.shown.result.text);
+    try {
+      await navigator.clipboard.writeText(text);
+      say(`The text of message ${state.shown.number} was copied.`);
+    } catch {
+      $("text").select();
+      say("Press Ctrl+C (or Cmd+C) to copy the selected text.");
+    }
+  });
+
+  $("save").addEventListener("click", () => {
+    const link = document.createElement("a");
+    link.href = URL.createObjectURL(new Blob([state.shown.result.text], { type: "application/octet-stream" }));
+    link.download = `message-${state.shown.number}.txt`;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+    say(`The text of message ${state.shown.number} was saved as message-${state.shown.number}.txt.`);
+  });
+
+  $("needs-scripts").hidden = true;
+  // Web Crypto is there only for a page from https://, from this machine or
+  // from a file.
+  if (!globalThis.crypto?.subtle) {
+    $("needs-secure").hidden = false;
+    return state;
+  }
+  for (const step of ["key-step", "messages-step"]) $(step).hidden = false;
+  return state;
+}
+
+return { LARGEST_INPUT_BYTES, visibleText, writtenInWords, sizeInWords, startOpenPage };
+})();
+
+// open.js
+modules["open.js"] = (() => {
+// The script of the page that opens messages (open.html).
+
+const { startOpenPage } = modules["open-page.js"];
+
+startOpenPage(document);
+
+return {  };
+})();
+})();

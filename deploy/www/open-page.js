@@ -1,0 +1,330 @@
+// The page that opens messages (open.html): the private key chosen as a
+// file and, when protected, unlocked once with its passphrase, then held as
+// a Web Crypto key that cannot be exported, in this page's memory only;
+// messages chosen, dropped or pasted, each listed with what it is or why it
+// did not open; a text shown in a read-only field, copied or saved exactly.
+// Nothing is sent anywhere, and no text is ever put into the page as markup.
+
+import { byteString } from "./byte-string.js";
+import { itemsOf } from "./mail-items.js";
+import { openMessage } from "./message-opener.js";
+import { MessageProblem } from "./message-sections.js";
+import { KeyFileProblem, MOST_KEY_FILE_BYTES, inspectKeyFile, unlockKey } from "./private-key.js";
+import { printableText } from "./printable-text.js";
+
+// A file past this is not read: no mailbox a desk keeps is that large, and
+// the browser holds the whole file while it opens it.
+export const LARGEST_INPUT_BYTES = 256 << 20;
+
+// Control characters written out as the opener writes them (\x1b); the
+// text's line breaks and tabs stay as they are.
+export function visibleText(text) {
+  return text.replace(/[\0-\x08\x0b\x0c\x0e-\x1f\x7f]/g, (c) => "\\x" + c.charCodeAt(0).toString(16).padStart(2, "0"));
+}
+
+// The date as the opener writes it (2026-12-17T09:30:00Z), in words.
+export function writtenInWords(written) {
+  return written.replace("T", " at ").replace("Z", " UTC");
+}
+
+export function sizeInWords(bytes) {
+  return bytes === 1 ? "1 byte" : `${bytes.toLocaleString("en")} bytes`;
+}
+
+function reasonOf(error) {
+  if (error instanceof KeyFileProblem) return error.message;
+  if (error instanceof MessageProblem) return printableText(error.message);
+  return `it could not be opened: ${error.message}`;
+}
+
+export function startOpenPage(document) {
+  const $ = (id) => document.getElementById(id);
+  const state = { inspected: null, key: null, items: [], shown: null };
+
+  function say(text) {
+    $("status").textContent = text;
+  }
+
+  function showKeyProblem(text) {
+    const box = $("key-problem");
+    box.textContent = text ? `The key cannot be used: ${text}` : "";
+    box.hidden = !text;
+  }
+
+  function showKeyChoice() {
+    state.inspected = null;
+    $("key-file").value = "";
+    $("passphrase").value = "";
+    $("passphrase-form").hidden = true;
+    $("key-choice").hidden = false;
+    $("key-ready").hidden = true;
+  }
+
+  async function keyReady(key, name) {
+    state.key = key;
+    state.inspected = null;
+    $("passphrase").value = "";
+    $("passphrase-form").hidden = true;
+    $("key-choice").hidden = true;
+    $("key-about").textContent = `Key ready: ${name} (${key.bits} bits). It is kept only while this page is open.`;
+    $("key-ready").hidden = false;
+    showKeyProblem("");
+    say(`The key ${name} is ready.`);
+    await openWaitingItems();
+  }
+
+  async function unlock(passphrase) {
+    const inspected = state.inspected;
+    try {
+      await keyReady(await unlockKey(inspected, passphrase), inspected.name);
+    } catch (error) {
+      if (!(error instanceof KeyFileProblem)) throw error;
+      showKeyProblem(error.message);
+      if (!inspected.protection) {
+        showKeyChoice();
+        return;
+      }
+      $("passphrase").value = "";
+      $("passphrase").focus();
+    }
+  }
+
+  $("key-file").addEventListener("change", async () => {
+    const file = $("key-file").files[0];
+    if (!file) return;
+    showKeyProblem("");
+    const bytes = new Uint8Array(await file.slice(0, MOST_KEY_FILE_BYTES).arrayBuffer());
+    try {
+      state.inspected = { ...inspectKeyFile(bytes, file.name), name: file.name };
+    } catch (error) {
+      if (!(error instanceof KeyFileProblem)) throw error;
+      showKeyProblem(error.message);
+      $("key-file").value = "";
+      return;
+    }
+    bytes.fill(0);
+    if (!state.inspected.protection) {
+      await unlock("");
+      return;
+    }
+    $("passphrase-label").textContent = `Passphrase for ${file.name}`;
+    $("key-choice").hidden = true;
+    $("passphrase-form").hidden = false;
+    $("passphrase").focus();
+  });
+
+  $("passphrase-form").addEventListener("submit", async (event) => {
+    event.preventDefault();
+    $("unlock").disabled = true;
+    say("Unlocking the key…");
+    try {
+      await unlock($("passphrase").value);
+    } finally {
+      $("unlock").disabled = false;
+    }
+  });
+
+  $("cancel-key").addEventListener("click", () => {
+    showKeyProblem("");
+    showKeyChoice();
+    $("key-file").focus();
+  });
+
+  $("forget").addEventListener("click", () => {
+    state.key = null;
+    closeText();
+    for (const item of state.items) {
+      item.result = null;
+      renderItem(item);
+    }
+    showKeyChoice();
+    $("key-file").focus();
+    say("The key was forgotten, and the texts with it. Choose the key file again to read more.");
+  });
+
+  // Items: one per message, mail of a mailbox, or pasted text.
+  function renderItem(item) {
+    const entry = item.entry;
+    entry.replaceChildren();
+    entry.classList.toggle("current", state.shown === item);
+    const heading = document.createElement("h3");
+    heading.textContent = `Message ${item.number}`;
+    const source = document.createElement("p");
+    source.className = "source";
+    source.textContent = item.part ? `From ${item.source}, mail ${item.part}` : `From ${item.source}`;
+    entry.append(heading, source);
+    const result = item.result;
+    if (!result) {
+      const waiting = document.createElement("p");
+      waiting.textContent = "Waiting for your private key.";
+      entry.append(waiting);
+      return;
+    }
+    if (result.reason) {
+      const problem = document.createElement("p");
+      problem.className = "problem";
+      problem.textContent = `Could not be opened: ${result.reason}`;
+      entry.append(problem);
+      return;
+    }
+    const details = document.createElement("p");
+    const keyId = result.keyId === "" ? "none" : printableText(result.keyId);
+    details.textContent = `Key ID: ${keyId}. Written ${writtenInWords(result.written)}. Size: ${sizeInWords(result.text.length)}.`;
+    const show = document.createElement("button");
+    show.type = "button";
+    show.textContent = `Show message ${item.number}`;
+    show.addEventListener("click", () => showText(item));
+    entry.append(details, show);
+  }
+
+  async function openItem(item) {
+    try {
+      item.result = await openMessage(item.input, state.key);
+    } catch (error) {
+      item.result = { reason: reasonOf(error) };
+    }
+    renderItem(item);
+  }
+
+  async function openWaitingItems() {
+    const waiting = state.items.filter((item) => !item.result);
+    for (const item of waiting) {
+      if (!state.key) return;
+      await openItem(item);
+    }
+    if (waiting.length) sayWhatOpened(waiting);
+  }
+
+  function sayWhatOpened(items) {
+    const failed = items.filter((item) => item.result?.reason).length;
+    const opened = items.length - failed;
+    const words = (n) => (n === 1 ? "1 message" : `${n} messages`);
+    say(failed ? `${words(opened)} opened, ${words(failed)} could not be opened.` : `${words(opened)} opened.`);
+  }
+
+  async function addInput(source, text) {
+    const added = itemsOf(text).map(({ part, input }) => {
+      const item = { number: state.items.length + 1, source, part, input, result: null };
+      item.entry = document.createElement("li");
+      state.items.push(item);
+      $("items").append(item.entry);
+      renderItem(item);
+      return item;
+    });
+    $("no-messages").hidden = true;
+    return added;
+  }
+
+  async function addFiles(files) {
+    const added = [];
+    for (const file of files) {
+      if (file.size > LARGEST_INPUT_BYTES) {
+        say(`${file.name} is larger than ${LARGEST_INPUT_BYTES >> 20} MiB and was not read.`);
+        continue;
+      }
+      added.push(...await addInput(file.name, byteString(new Uint8Array(await file.arrayBuffer()))));
+    }
+    if (!state.key) {
+      say(`${added.length === 1 ? "1 message" : `${added.length} messages`} added. Choose your private key to open them.`);
+      return;
+    }
+    for (const item of added) await openItem(item);
+    sayWhatOpened(added);
+  }
+
+  $("message-files").addEventListener("change", async () => {
+    await addFiles([...$("message-files").files]);
+    $("message-files").value = "";
+  });
+
+  const zone = $("drop-zone");
+  zone.addEventListener("dragover", (event) => {
+    event.preventDefault();
+    zone.classList.add("over");
+  });
+  zone.addEventListener("dragleave", () => zone.classList.remove("over"));
+  zone.addEventListener("drop", (event) => {
+    event.preventDefault();
+    zone.classList.remove("over");
+    addFiles([...event.dataTransfer.files]);
+  });
+
+  let pastes = 0;
+  $("add-pasted").addEventListener("click", async () => {
+    const pasted = $("pasted").value;
+    if (pasted.trim() === "") {
+      say("Paste a message in the field first.");
+      $("pasted").focus();
+      return;
+    }
+    pastes++;
+    const added = await addInput(`pasted text ${pastes}`, byteString(new TextEncoder().encode(pasted)));
+    $("pasted").value = "";
+    if (!state.key) {
+      say("Added. Choose your private key to open it.");
+      return;
+    }
+    for (const item of added) await openItem(item);
+    sayWhatOpened(added);
+  });
+
+  // The text shown, copied and saved.
+  function showText(item) {
+    const previous = state.shown;
+    state.shown = item;
+    if (previous) renderItem(previous);
+    renderItem(item);
+    const text = new TextDecoder().decode(item.result.text);
+    $("text-title").textContent = `Text of message ${item.number}`;
+    $("text-label").textContent = `Text of message ${item.number} (${sizeInWords(item.result.text.length)})`;
+    $("text").value = visibleText(text);
+    $("text-step").hidden = false;
+    $("text-title").focus();
+  }
+
+  function closeText() {
+    const item = state.shown;
+    state.shown = null;
+    $("text").value = "";
+    $("text-step").hidden = true;
+    if (item) renderItem(item);
+    return item;
+  }
+
+  $("close-text").addEventListener("click", () => {
+    const item = closeText();
+    item?.entry.querySelector("button")?.focus();
+  });
+
+  $("copy").addEventListener("click", async () => {
+    const text = new TextDecoder().decode(state.shown.result.text);
+    try {
+      await navigator.clipboard.writeText(text);
+      say(`The text of message ${state.shown.number} was copied.`);
+    } catch {
+      $("text").select();
+      say("Press Ctrl+C (or Cmd+C) to copy the selected text.");
+    }
+  });
+
+  $("save").addEventListener("click", () => {
+    const link = document.createElement("a");
+    link.href = URL.createObjectURL(new Blob([state.shown.result.text], { type: "application/octet-stream" }));
+    link.download = `message-${state.shown.number}.txt`;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+    say(`The text of message ${state.shown.number} was saved as message-${state.shown.number}.txt.`);
+  });
+
+  $("needs-scripts").hidden = true;
+  // Web Crypto is there only for a page from https://, from this machine or
+  // from a file.
+  if (!globalThis.crypto?.subtle) {
+    $("needs-secure").hidden = false;
+    return state;
+  }
+  for (const step of ["key-step", "messages-step"]) $(step).hidden = false;
+  return state;
+}
