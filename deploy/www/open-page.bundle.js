@@ -1729,25 +1729,30 @@ function startOpenPage(document) {
     sayWhatOpened(added);
   });
 
-  // The text shown, copied and saved.
+  // The text shown, copied and saved, right under its message in the list.
+  const textStep = $("text-step");
+  const textHome = textStep.nextElementSibling;
+
   function showText(item) {
     const previous = state.shown;
     state.shown = item;
     if (previous) renderItem(previous);
     renderItem(item);
+    item.entry.append(textStep);
     const text = new TextDecoder().decode(item.result.text);
     $("text-title").textContent = `Text of message ${item.number}`;
     $("text-label").textContent = `Text of message ${item.number} (${sizeInWords(item.result.text.length)})`;
     $("text").value = visibleText(text);
-    $("text-step").hidden = false;
+    textStep.hidden = false;
     $("text-title").focus();
   }
 
   function closeText() {
     const item = state.shown;
     state.shown = null;
+    textHome.before(textStep);
     $("text").value = "";
-    $("text-step").hidden = true;
+    textStep.hidden = true;
     if (item) renderItem(item);
     return item;
   }
