@@ -19,6 +19,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 
 import { byteString } from "../../deploy/www/byte-string.js";
+import { itemsOf } from "../../deploy/www/mail-items.js";
 import { openMessage } from "../../deploy/www/message-opener.js";
 import { KeyFileProblem, MOST_KEY_FILE_BYTES, inspectKeyFile, unlockKey } from "../../deploy/www/private-key.js";
 import { printableText } from "../../deploy/www/printable-text.js";
@@ -350,5 +351,50 @@ describe("the page and scrivlet-open", async () => {
     const tooLong = "x".repeat(1024);
     assert.deepEqual(await pageOpens("aes256.pem", inputFile(message), tooLong),
       { reason: "the passphrase typed is longer than 1023 bytes" });
+  });
+
+  test("mails: a mailbox is one item a mail, encoded bodies are decoded", async () => {
+    const first = writeMessage("rsa2048", "alice", "first, in a plain mail\n");
+    const second = writeMessage("rsa2048", "alice", "second, forwarded as quoted-printable\n");
+    const third = writeMessage("rsa2048", "alice", "third, re-sent as base64\n");
+    const fourth = writeMessage("rsa2048", "alice", "fourth, in a part of a multipart mail\n");
+    // Quoted-printable as mail programs write it: "=" spelt "=3D", lines
+    // over 76 characters broken with a soft "=" line end.
+    const quotedPrintable = (text) => text.replace(/=/g, "=3D").split("\n")
+      .map((line) => line.match(/.{1,75}/g)?.join("=\n") ?? "").join("\n");
+    const base64 = (text) => Buffer.from(text, "latin1").toString("base64").match(/.{1,76}/g).join("\n");
+    const mbox = [
+      "From drop@example.org Thu Dec 17 09:30:00 2026\nFrom: drop@example.org\nSubject: Encrypted message\n" +
+        "Content-Type: text/plain; charset=us-ascii\n\n" + first,
+      "From alice@example.org Thu Dec 17 09:31:00 2026\nSubject: Fwd: Encrypted message\n" +
+        "Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: quoted-printable\n\n" +
+        quotedPrintable("Here it is:\r\n" + second.replace(/\n/g, "\r\n")),
+      "From bob@example.org Thu Dec 17 09:32:00 2026\nSubject: again\nContent-Transfer-Encoding: base64\n\n" +
+        base64(third),
+      "From carol@example.org Thu Dec 17 09:33:00 2026\nSubject: two parts\nMIME-Version: 1.0\n" +
+        'Content-Type: multipart/mixed; boundary="cut here"\n\npreamble\n--cut here\n' +
+        "Content-Type: text/plain\n\nsee the attachment\n--cut here\nContent-Type: text/plain\n" +
+        "Content-Transfer-Encoding: quoted-printable\n\n" + quotedPrintable(fourth) + "\n--cut here--\n",
+      "From dave@example.org Thu Dec 17 09:34:00 2026\nSubject: broken\n\n" + first.slice(0, 300),
+    ].join("\n");
+    const items = itemsOf(mbox);
+    assert.deepEqual(items.map((item) => item.part), [1, 2, 3, 4, 5]);
+    const key = await unlockKey(inspectKeyFile(new Uint8Array(readFileSync(inWork("rsa2048.pem"))), "rsa2048.pem"));
+    const opened = [];
+    for (const { input } of items) {
+      try {
+        opened.push(Buffer.from((await openMessage(input, key)).text).toString());
+      } catch (error) {
+        opened.push(printableText(error.message));
+      }
+    }
+    assert.deepEqual(opened, [
+      "first, in a plain mail\n", "second, forwarded as quoted-printable\n", "third, re-sent as base64\n",
+      "fourth, in a part of a multipart mail\n",
+      // Lines counted from the mail's first, as scrivlet-open counts them in that mail alone.
+      programOpens("rsa2048.pem", inputFile(items[4].input)).err.toString().slice(SCRIVLET_OPEN.length + 2, -1),
+    ]);
+    // Not a mailbox: one item, as it is.
+    assert.deepEqual(itemsOf("Subject: x\n\n" + first), [{ part: 0, input: "Subject: x\n\n" + first }]);
   });
 });
