@@ -56,7 +56,11 @@ INTRO = ("Opens the encrypted messages sent to you, here in this browser. Your p
 NEEDS_SCRIPTS = ("Opening messages needs JavaScript, which is off or not supported in this browser. Turn JavaScript "
                  "on for this page and load it again, or open the messages with the scrivlet-open program instead.")
 KEY_READY = "Key ready: tips.pem (2048 bits). It is kept only while this page is open."
+NEEDS_SECURE = ("This browser opens messages only on a protected page: open this page from an address that starts "
+                "with https://, or from a saved copy on this device.")
+# The page's own policy, and the one the shipped lighttpd configuration sends.
 CSP = "default-src 'self'; connect-src 'none'; form-action 'none'; base-uri 'none'; object-src 'none'"
+SERVED_CSP = CSP + "; frame-ancestors 'none'"
 PAGE_FILES = ("open.html", "open-page.bundle.js", "scrivlet.css")
 
 
@@ -270,9 +274,7 @@ def case_read_served(page):
 
     requests, _ = network_requests(page.driver)
     assert all(request.startswith("blob:") for request in requests), requests
-    blocked = page.driver.execute_async_script(
-        "fetch(arguments[0]).then(() => arguments[1]('sent'), () => arguments[1]('blocked'))", context.base_url + "/")
-    assert blocked == "blocked"
+    assert connection_refused_by_policy(page, context.base_url + "/")
 
     # Forgotten: the texts go, the key must be chosen and unlocked again.
     page.element("forget").click()
@@ -292,11 +294,22 @@ def case_read_served(page):
     assert page.text("status") == "20 messages opened, 1 message could not be opened."
 
 
+def connection_refused_by_policy(page, url):
+    """Whether the page's policy refuses a connection to `url`."""
+    return page.driver.execute_async_script(
+        "const [url, done] = arguments; let directive = null;"
+        "document.addEventListener('securitypolicyviolation', (e) => { directive = e.effectiveDirective; });"
+        "fetch(url).then(() => done(false), () => setTimeout(() => done(directive === 'connect-src'), 200));",
+        url)
+
+
 def case_served_with_its_policy(page):
     page.open_reader(page.context.base_url + "/open.html")
     _, headers = network_requests(page.driver)
     policy = headers[page.context.base_url + "/open.html"]["content-security-policy"]
-    assert "connect-src 'none'" in policy and "default-src 'self'" in policy, policy
+    assert policy == SERVED_CSP, policy
+    meta = page.driver.find_element(By.CSS_SELECTOR, 'meta[http-equiv="Content-Security-Policy"]')
+    assert meta.get_attribute("content") == CSP
 
 
 def case_saved_copy(page):
@@ -305,6 +318,17 @@ def case_saved_copy(page):
         for name in PAGE_FILES:
             shutil.copy(os.path.join(page.context.www, name), copy)
         open_everything(page, "file://" + os.path.join(copy, "open.html"), False, maildir=False)
+        # A message pasted as a mail program quotes it in a reply, CR LF.
+        name = sorted(os.listdir(page.context.maildir_new))[0]
+        with open(os.path.join(page.context.maildir_new, name), encoding="ascii") as first:
+            quoted = "".join("> " + line + "\r\n" for line in first.read().split("\n")[:-1])
+        page.paste("pasted", "On Thursday the drop wrote:\r\n" + quoted + "\r\nThanks\r\n")
+        page.element("add-pasted").click()
+        page.wait_until_opened(11)
+        assert page.items()[10].text.split("\n")[1] == "From pasted text 1"
+        assert page.value("pasted") == ""
+        page.show(page.items()[10])
+        assert page.saved(11) in expected_texts()
         set_scheme(page.driver, "dark")
         set_size(page.driver, PHONE)
         page.driver.execute_script("window.scrollTo(0, 0)")
@@ -312,6 +336,7 @@ def case_saved_copy(page):
         set_size(page.driver, DESKTOP)
         requests, _ = network_requests(page.driver)
         assert all(request.startswith("blob:") for request in requests), requests
+        assert connection_refused_by_policy(page, page.context.base_url + "/")
     finally:
         shutil.rmtree(copy)
 
@@ -329,13 +354,23 @@ def case_scripts_off(page):
     page.check_axe()
 
 
+def case_not_a_protected_page(page):
+    """Over plain HTTP from an address that is not this machine, browsers
+    give no Web Crypto: the page says where to open it instead."""
+    page.open_reader(page.context.outside_url + "/open.html")
+    assert page.text("needs-secure") == NEEDS_SECURE
+    assert not page.shown("key-step") and not page.shown("needs-scripts")
+    page.check_axe()
+
+
 def main():
     context = OpenContext(sys.argv[1:12])
     results = []
     if context.phase.startswith("send"):
         run_cases(context, [case_send_ten], OpenPage, "FAILED-open-", results, scripts=True)
     else:
-        run_cases(context, [case_served_with_its_policy, case_read_served, case_saved_copy, case_scripts_off],
+        run_cases(context, [case_served_with_its_policy, case_read_served, case_saved_copy, case_scripts_off,
+                   case_not_a_protected_page],
                   OpenPage, "FAILED-open-", results, scripts=True, network_log=True)
     report_cases(results)
 
