@@ -270,7 +270,7 @@ export function startOpenPage(document) {
 
   // The text shown, copied and saved, right under its message in the list.
   const textStep = $("text-step");
-  const textHome = textStep.nextElementSibling;
+  const textHome = textStep.parentElement;
 
   function showText(item) {
     const previous = state.shown;
@@ -289,7 +289,7 @@ export function startOpenPage(document) {
   function closeText() {
     const item = state.shown;
     state.shown = null;
-    textHome.before(textStep);
+    textHome.append(textStep);
     $("text").value = "";
     textStep.hidden = true;
     if (item) renderItem(item);
