@@ -19,7 +19,6 @@ phone, light and dark, go to OUTPUT_DIR (a failing case leaves
 FAILED-open-<case>.png).
 """
 
-import base64
 import json
 import os
 import shutil
@@ -27,7 +26,6 @@ import subprocess
 import sys
 import tempfile
 import time
-import urllib.parse
 
 from selenium.webdriver.common.by import By
 

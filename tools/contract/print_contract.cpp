@@ -1,6 +1,7 @@
 // Prints deploy/www/contract.js: the page's copy of what it shares with the
 // programs (the key line's first-sight checks, the RSA key limits, the
-// message layout, the writer's CGI answers, the form's size cap), taken from
+// bounds on a protected key's cost, the message layout, the writer's CGI
+// answers, the form's size cap), taken from
 // the programs' own headers so that a changed C++ value or a reworded answer
 // cannot leave the page behind. One "export const NAME = VALUE;" a line,
 // which deploy/write-page reads as well.
