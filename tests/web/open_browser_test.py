@@ -21,6 +21,7 @@ FAILED-open-<case>.png).
 
 import json
 import os
+import quopri
 import shutil
 import subprocess
 import sys
@@ -327,6 +328,20 @@ def case_saved_copy(page):
         assert page.value("pasted") == ""
         page.show(page.items()[10])
         assert page.saved(11) in expected_texts()
+        # A mail dropped on the page, its body sent as quoted-printable.
+        with open(os.path.join(page.context.maildir_new, name), "rb") as first:
+            body = quopri.encodestring(first.read().replace(b"\n", b"\r\n")).decode("ascii")
+        mail = ("From: desk@example.org\r\nSubject: Fwd: Encrypted message\r\nMIME-Version: 1.0\r\n"
+                "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n" + body)
+        assert "=3D" in mail
+        page.driver.execute_script(
+            "const files = new DataTransfer(); files.items.add(new File([arguments[0]], 'forwarded.eml'));"
+            "document.getElementById('drop-zone').dispatchEvent("
+            "new DragEvent('drop', {dataTransfer: files, bubbles: true, cancelable: true}));", mail)
+        page.wait_until_opened(12)
+        assert page.items()[11].text.split("\n")[1] == "From forwarded.eml"
+        page.show(page.items()[11])
+        assert page.saved(12) in expected_texts()
         set_scheme(page.driver, "dark")
         set_size(page.driver, PHONE)
         page.driver.execute_script("window.scrollTo(0, 0)")
