@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The drop with "deliver = mail" behind the shipped lighttpd, delivering
-# through Debian's postfix: an instance of its own (its configuration, queue
-# and data folders bind-mounted over the system's in a mount namespace of
-# this test, no network listener, local delivery only, to a mailbox file),
-# started here and stopped at the end. scrivlet-open opens the mailbox file
-# as it is. Sendmail failing is postfix refusing the server's user
-# (authorized_submit_users), and sendmail hanging is postfix unable to queue
-# it (an unwritable maildrop folder): those answers are 503 and not counted.
+# through Debian's postfix: an instance of its own (tests/support/postfix.sh:
+# its configuration, queue and data folders bind-mounted over the system's in
+# a mount namespace of this test, no network listener, local delivery only,
+# to a mailbox file), started here and stopped at the end. scrivlet-open
+# opens the mailbox file as it is. Sendmail failing is postfix refusing the
+# server's user (authorized_submit_users), and sendmail hanging is postfix
+# unable to queue it (an unwritable maildrop folder): those answers are 503
+# and not counted.
 #   mail_test.sh DROP SCRIVLET SCRIVLET_OPEN OPEN_MESSAGE KEYS_DIR
 set -euo pipefail
 # shellcheck source=../support/drop_server.sh
@@ -14,13 +15,11 @@ source "$(dirname "$0")/../support/drop_server.sh"
 in_own_mount_namespace "postfix and the web server start as root" "$@"
 scrivlet_open="$(realpath "$3")" open_message="$(realpath "$4")"
 drop_server_init "$1" "$2" "$5"
-postfix_started=
+# shellcheck source=../support/postfix.sh
+source "$(dirname "$0")/../support/postfix.sh"
 stop_all() {
   stop_lighttpd
-  if [[ -n $postfix_started ]]; then
-    postfix stop >/dev/null 2>&1 || true
-    for _ in $(seq 50); do postfix status >/dev/null 2>&1 || break; sleep 0.2; done
-  fi
+  stop_postfix
   rm -rf "$WORK"
 }
 trap stop_all EXIT
@@ -28,56 +27,7 @@ trap 'exit 1' INT TERM
 
 pf="$WORK/postfix"
 mailbox="$WORK/mailbox/dropbox.mbox"
-mkdir -p "$pf/spool" "$pf/lib" "$WORK/mailbox"
-cp -a /etc/postfix "$pf/etc"
-# Local delivery only: no service listens on the network, and mail for any
-# other domain fails at once.
-cat >"$pf/etc/master.cf" <<'CF'
-pickup    unix  n       -       n       60      1       pickup
-cleanup   unix  n       -       n       -       0       cleanup
-qmgr      unix  n       -       n       300     1       qmgr
-rewrite   unix  -       -       n       -       -       trivial-rewrite
-bounce    unix  -       -       n       -       0       bounce
-defer     unix  -       -       n       -       0       bounce
-trace     unix  -       -       n       -       0       bounce
-verify    unix  -       -       n       -       1       verify
-flush     unix  n       -       n       1000?   0       flush
-proxymap  unix  -       -       n       -       -       proxymap
-showq     unix  n       -       n       -       -       showq
-error     unix  -       -       n       -       -       error
-retry     unix  -       -       n       -       -       error
-discard   unix  -       -       n       -       -       discard
-local     unix  -       n       n       -       -       local
-anvil     unix  -       -       n       -       1       anvil
-scache    unix  -       -       n       -       1       scache
-postlog   unix-dgram n  -       n       -       1       postlogd
-CF
-cat >"$pf/etc/main.cf" <<'CF'
-compatibility_level = 3.6
-myhostname = drop-test.localdomain
-mydomain = localdomain
-mydestination = $myhostname, localhost
-inet_interfaces = loopback-only
-inet_protocols = ipv4
-default_transport = error:local delivery only
-relay_transport = error:local delivery only
-alias_maps = texthash:/etc/postfix/aliases
-alias_database =
-maillog_file = /var/lib/postfix/maillog
-CF
-echo "dropbox $mailbox" >"$pf/etc/aliases"
-# Mail to a file is written as the unprivileged user (the alias table is
-# root's).
-touch "$mailbox"
-chown nobody "$mailbox" "$WORK/mailbox"
-mount --bind "$pf/etc" /etc/postfix
-mount --bind "$pf/spool" /var/spool/postfix
-mount --bind "$pf/lib" /var/lib/postfix
-chown postfix "$pf/lib"
-postfix post-install create-missing >/dev/null
-postfix start >/dev/null 2>&1
-postfix_started=1
-postfix status >/dev/null 2>&1 || { echo "postfix did not start:" >&2; cat "$pf/lib/maillog" >&2; exit 1; }
+start_postfix "$pf" dropbox "$mailbox"
 
 write_settings "$SCRIVLET_DROP_CONFIG" "key = $KEY_FILE" "deliver = mail dropbox@localhost" \
   "sender = drop@drop-test.localdomain" "state = $WORK/state" "per-hour = 2"
@@ -90,7 +40,7 @@ wait_for_mails() {
     sleep 0.2
   done
   fail "the mailbox holds $(mails_in_mailbox) mails, not $1; postfix's log:"
-  cat "$pf/lib/maillog" >&2
+  postfix_log >&2
 }
 
 text="The minutes of Tuesday's meeting are wrong."
