@@ -1800,7 +1800,9 @@ return { LARGEST_INPUT_BYTES, visibleText, writtenInWords, sizeInWords, startOpe
 
 // open.js
 modules["open.js"] = (() => {
-// The script of the page that opens messages (open.html).
+// The script of the page that opens messages (open.html), and where
+// scripts/bundle-page starts: the page loads it, with the modules it
+// imports, as the one file open-page.bundle.js.
 
 const { startOpenPage } = modules["open-page.js"];
 
