@@ -279,11 +279,13 @@ export function startOpenPage(document) {
     renderItem(item);
     item.entry.append(textStep);
     const text = new TextDecoder().decode(item.result.text);
-    $("text-title").textContent = `Text of message ${item.number}`;
     $("text-label").textContent = `Text of message ${item.number} (${sizeInWords(item.result.text.length)})`;
-    $("text").value = visibleText(text);
+    const shown = visibleText(text);
+    $("text").value = shown;
+    // Room for a short text's lines, and a scroll for a long one.
+    $("text").rows = Math.min(20, Math.max(4, shown.split("\n").length + 1));
     textStep.hidden = false;
-    $("text-title").focus();
+    $("text").focus();
   }
 
   function closeText() {

@@ -120,7 +120,7 @@ class OpenPage(Page):
     def show(self, item):
         item.find_element(By.TAG_NAME, "button").click()
         self.wait_for(lambda: self.shown("text-step"))
-        assert self.driver.switch_to.active_element.get_attribute("id") == "text-title"
+        assert self.driver.switch_to.active_element.get_attribute("id") == "text"
 
 
 def expected_texts():
