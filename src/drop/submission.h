@@ -8,6 +8,12 @@
 // URL-encoded message of a 1 MiB text (about 1.4 MiB of message, in which
 // "+", "/", "=" and each line feed take three bytes). A CONTENT_LENGTH over
 // 2 MiB is refused before any of the body is read.
+//
+// Proof of work: a form that holds "challenge" and neither "message" nor
+// "data" asks for a challenge; a message or text posted by the page's
+// script carries its solved challenge in "challenge" and the solution in
+// "work" (work/work_challenge.h). A post that holds neither is the form of
+// a browser without scripts.
 #pragma once
 
 #include <string>
@@ -24,6 +30,12 @@ struct Submission {
     std::string message;  // when accepted
     // True when the drop wrote the message from a posted text.
     bool encryptedHere = false;
+    // True for a form that only asks for a challenge.
+    bool asksForChallenge = false;
+    // True when the form holds "challenge" or "work"; their values, or "".
+    bool carriesWork = false;
+    std::string challenge;
+    std::string solution;
 };
 
 // `contentLength` is CONTENT_LENGTH as the server set it (null when unset);
