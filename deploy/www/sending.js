@@ -9,7 +9,8 @@
 // whether the browser can write the message.
 
 import { readAnswer } from "./answer.js";
-import { postToDrop } from "./drop-answer.js";
+import { postToDrop, UNREACHABLE } from "./drop-answer.js";
+import { workFields } from "./drop-work.js";
 import { formBody } from "./form-size.js";
 import { KeyRefusal, writeMessage } from "./message-writer.js";
 import {
@@ -58,7 +59,8 @@ export async function encryptForm(form) {
 }
 
 // A drop page: the message written here when the browser can and posted to
-// the drop, otherwise the text. `say` tells the visitor it is being sent.
+// the drop, otherwise the text, with the proof of work the drop asks for.
+// `say` tells the visitor how far it got.
 export async function sendToDrop(form, say) {
   let written = null;
   if (form.writesLocally) {
@@ -68,9 +70,10 @@ export async function sendToDrop(form, say) {
       if (error instanceof KeyRefusal) return refused(error, "Not sent");
     }
   }
+  const work = await workFields(form.action, say);
   say("Sending…");
-  const answer = written === null ? await postToDrop(form.action, "data", form.text)
-    : await postToDrop(form.action, "message", written);
+  const answer = work === null ? UNREACHABLE : written === null ? await postToDrop(form.action, "data", form.text, work)
+    : await postToDrop(form.action, "message", written, work);
   if (!answer.sent) {
     return { failure: { field: "form", report: answer.report, hint: answer.hint }, outcome: "Not sent" };
   }

@@ -65,7 +65,8 @@ Submission ReadPost(const FormRequest& form, const DropKey& key) {
         if (form.fields.count("challenge")) return AsksForChallenge();
         return Refused(400, kNeitherField);
     }
-    if (form.length > kLargestDataForm) return Refused(413, kTooLarge);
+    const long long room = form.fields.count("challenge") ? kWorkFieldsRoom : 0;
+    if (form.length > kLargestDataForm + room) return Refused(413, kTooLarge);
     return Encrypted(data->second, key.line);
 }
 

@@ -13,7 +13,8 @@
 // "data" asks for a challenge; a message or text posted by the page's
 // script carries its solved challenge in "challenge" and the solution in
 // "work" (work/work_challenge.h). A post that holds neither is the form of
-// a browser without scripts.
+// a browser without scripts. A form with a text and "challenge" may be
+// kWorkFieldsRoom bytes larger.
 #pragma once
 
 #include <string>
@@ -22,6 +23,8 @@
 #include "drop/drop_key.h"
 
 const long long kLargestDataForm = 1048576;
+// Room for "challenge" and "work" on top of a text's 1 MiB.
+const long long kWorkFieldsRoom = 256;
 const long long kLargestForm = 2097152;
 
 struct Submission {
