@@ -3,6 +3,7 @@
 // the fields to post with the message. A drop that asks for no work answers
 // an empty challenge; the post then carries none.
 
+import { readDropAnswer, UNREACHABLE } from "./drop-answer.js";
 import { WorkSolver, workProgress } from "./work-solver.js";
 
 // What the page says while the browser works.
@@ -10,8 +11,22 @@ export function workingText(percent) {
   return `Your browser is doing a moment of work that keeps floods of messages out: ${percent}% done.`;
 }
 
-// The challenge the drop hands out, { challenge, work }; null when the drop
-// cannot be reached or answers something else.
+// The drop's answer to a request for a challenge: { challenge, work }, or
+// { refusal } (as readDropAnswer reads it) when it hands out none.
+export function readChallenge(status, text, retryAfter = null) {
+  let answer = null;
+  try {
+    answer = JSON.parse(text);
+  } catch {
+    // not a challenge
+  }
+  if (status === 200 && answer && typeof answer.challenge === "string" && Number.isSafeInteger(answer.work) &&
+      answer.work >= 0) {
+    return { challenge: answer.challenge, work: answer.work };
+  }
+  return { refusal: readDropAnswer(status, text, retryAfter) };
+}
+
 export async function askForChallenge(url) {
   try {
     const response = await fetch(url, {
@@ -21,11 +36,9 @@ export async function askForChallenge(url) {
       cache: "no-store",
       credentials: "same-origin",
     });
-    const answer = await response.json();
-    if (typeof answer.challenge !== "string" || !Number.isSafeInteger(answer.work)) return null;
-    return answer;
+    return readChallenge(response.status, await response.text(), response.headers.get("Retry-After"));
   } catch {
-    return null;
+    return { refusal: UNREACHABLE };
   }
 }
 
@@ -69,13 +82,13 @@ export async function solveChallenge(challenge, work, progress) {
   return solveHere(challenge, work, progress);
 }
 
-// The fields that prove the work, [] when the drop asks for none; null when
-// no challenge could be had. `say` tells the visitor how far it got.
+// { fields } that prove the work ([] when the drop asks for none), or the
+// drop's { refusal }. `say` tells the visitor how far it got.
 export async function workFields(url, say) {
   const asked = await askForChallenge(url);
-  if (asked === null) return null;
-  if (asked.challenge === "") return [];
+  if (asked.refusal) return asked;
+  if (asked.challenge === "") return { fields: [] };
   say(workingText(0));
   const solution = await solveChallenge(asked.challenge, asked.work, (percent) => say(workingText(percent)));
-  return [["challenge", asked.challenge], ["work", solution]];
+  return { fields: [["challenge", asked.challenge], ["work", solution]] };
 }

@@ -9,7 +9,7 @@
 // whether the browser can write the message.
 
 import { readAnswer } from "./answer.js";
-import { postToDrop, UNREACHABLE } from "./drop-answer.js";
+import { postToDrop } from "./drop-answer.js";
 import { workFields } from "./drop-work.js";
 import { formBody } from "./form-size.js";
 import { KeyRefusal, writeMessage } from "./message-writer.js";
@@ -72,8 +72,9 @@ export async function sendToDrop(form, say) {
   }
   const work = await workFields(form.action, say);
   say("Sending…");
-  const answer = work === null ? UNREACHABLE : written === null ? await postToDrop(form.action, "data", form.text, work)
-    : await postToDrop(form.action, "message", written, work);
+  const answer = work.refusal ? work.refusal
+    : written === null ? await postToDrop(form.action, "data", form.text, work.fields)
+      : await postToDrop(form.action, "message", written, work.fields);
   if (!answer.sent) {
     return { failure: { field: "form", report: answer.report, hint: answer.hint }, outcome: "Not sent" };
   }

@@ -24,6 +24,13 @@ bool KeepLastHour(std::vector<int64_t>& times, int64_t now) {
     return capped;
 }
 
+// Seconds until the hour of `times` (sorted, at least `perHour` of them)
+// takes one more.
+long RetryAfter(const std::vector<int64_t>& times, long perHour, int64_t now) {
+    if (perHour == 0) return kHour;
+    return static_cast<long>(std::max<int64_t>(1, times[times.size() - perHour] + kHour - now));
+}
+
 // Writes `times`; returns `outcome`, or the fault.
 HourlyCounter::Outcome Written(const std::string& path, const std::vector<int64_t>& times,
                                HourlyCounter::Outcome outcome, std::string& reason) {
@@ -37,7 +44,7 @@ HourlyCounter::Outcome Written(const std::string& path, const std::vector<int64_
 HourlyCounter::HourlyCounter(std::string stateDir, long perHour, std::string fileName)
     : stateDir_(std::move(stateDir)), perHour_(perHour), path_(stateDir_ + "/" + fileName) {}
 
-bool HourlyCounter::Count(int64_t now, long& count, std::string& reason) {
+bool HourlyCounter::Count(int64_t now, long& count, long& retryAfter, std::string& reason) {
     const LockedState lock(stateDir_, path_ + ".lock");
     reason = lock.Fault();
     if (!reason.empty()) return false;
@@ -45,6 +52,7 @@ bool HourlyCounter::Count(int64_t now, long& count, std::string& reason) {
     if (ReadDeliveryTimes(path_, times, reason) != 0) return false;
     KeepLastHour(times, now);
     count = static_cast<long>(times.size());
+    if (count >= perHour_) retryAfter = RetryAfter(times, perHour_, now);
     return true;
 }
 
@@ -60,8 +68,7 @@ HourlyCounter::Outcome HourlyCounter::Reserve(int64_t now, long& retryAfter, std
         times.push_back(now);
         return Written(path, times, Outcome::kReserved, reason);
     }
-    retryAfter = perHour_ == 0 ? kHour
-                               : static_cast<long>(std::max<int64_t>(1, times[times.size() - perHour_] + kHour - now));
+    retryAfter = RetryAfter(times, perHour_, now);
     // A time taken as now is written back so: read again later, it would
     // hold the hour for ever.
     return capped ? Written(path, times, Outcome::kFull, reason) : Outcome::kFull;

@@ -32,9 +32,10 @@ public:
     // leaves it, at most an hour); kNoRoom (the disk or the quota is full)
     // and kFailed set `reason`.
     Outcome Reserve(int64_t now, long& retryAfter, std::string& reason);
-    // The deliveries of the hour before `now`; false with `reason` when the
-    // file cannot be read.
-    bool Count(int64_t now, long& count, std::string& reason);
+    // The deliveries of the hour before `now`, and when the hour is full
+    // `retryAfter` as Reserve sets it; false with `reason` when the file
+    // cannot be read.
+    bool Count(int64_t now, long& count, long& retryAfter, std::string& reason);
     // Gives back a place reserved at `at`.
     bool Release(int64_t at, std::string& reason);
 

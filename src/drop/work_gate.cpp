@@ -12,14 +12,18 @@ namespace {
 
 const Answer kPassed;
 
-// The work asked now, or a refusal (status other than 200).
+// The work asked now, or a refusal (status other than 200): a full hour
+// hands out no challenge, for no work would be taken.
 Answer RequiredWork(const DropSettings& settings, int64_t now, uint64_t& work) {
     HourlyCounter counter(settings.stateDir, ScriptShare(settings));
-    long deliveries = 0;
+    long deliveries = 0, retryAfter = 0;
     std::string reason;
-    if (!counter.Count(now, deliveries, reason)) return NotSetUp("state folder: " + reason);
+    if (!counter.Count(now, deliveries, retryAfter, reason)) return NotSetUp("state folder: " + reason);
     work = WorkFor(settings.curve, ScriptShare(settings), deliveries);
-    return kPassed;
+    if (deliveries < ScriptShare(settings)) return kPassed;
+    Answer full = Refusal(429, kHourFull);
+    full.retryAfter = retryAfter;
+    return full;
 }
 
 Answer RefusedWork(ChallengeVerdict verdict) {
@@ -55,7 +59,8 @@ Answer CheckWork(const DropSettings& settings, const Submission& submission, int
     if (submission.challenge.empty() || submission.solution.empty()) return Refusal(400, kWorkMissing);
     uint64_t work = 0;
     const Answer required = RequiredWork(settings, now, work);
-    if (required.status != 200) return required;
+    // A full hour is left to the counter, which says so.
+    if (required.status != 200 && required.status != 429) return required;
     std::string secret, reason;
     if (!LoadWorkSecret(settings.stateDir, secret, reason)) return NotSetUp("state folder: " + reason);
     return RefusedWork(CheckChallenge(secret, submission.challenge, submission.solution, now, work, challenge));

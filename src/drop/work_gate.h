@@ -16,7 +16,8 @@
 #include "drop/submission.h"
 #include "work/work_challenge.h"
 
-// The answer to a form that asks for a challenge.
+// The answer to a form that asks for a challenge; when the hour with
+// scripts is full, the refusal 429 with Retry-After, as a post gets it.
 Answer ChallengeAnswer(const DropSettings& settings, int64_t now);
 
 // Checks the work a post with scripts carries: status 200 with `challenge`

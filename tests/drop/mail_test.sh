@@ -80,7 +80,7 @@ postfix_started=1
 postfix status >/dev/null 2>&1 || { echo "postfix did not start:" >&2; cat "$pf/lib/maillog" >&2; exit 1; }
 
 write_settings "$SCRIVLET_DROP_CONFIG" "key = $KEY_FILE" "deliver = mail dropbox@localhost" \
-  "sender = drop@drop-test.localdomain" "state = $WORK/state" "per-hour = 2"
+  "sender = drop@drop-test.localdomain" "state = $WORK/state" "per-hour = 2" "work = off"
 start_lighttpd "$WORK/bin/scrivlet" "$WORK/server"
 
 mails_in_mailbox() { grep -c '^From drop@drop-test.localdomain ' "$mailbox" || true; }

@@ -163,14 +163,24 @@ run plain_1 "data=one"
 expect plain_1 "200 OK" true "Sent."
 run plain_2 "data=two"
 expect plain_2 "429 Too Many Requests" false "$hour_full"
-for ((i = 1; i <= 9; i++)); do
+# Ten challenges taken while there is room; the tenth post finds the hour
+# full.
+challenges=() solutions=()
+for ((i = 1; i <= 10; i++)); do
   fresh "scripted_challenge_$i"
-  run "scripted_$i" "challenge=$CHALLENGE&work=$SOLUTION&data=$i"
+  challenges+=("$CHALLENGE") solutions+=("$SOLUTION")
+done
+for ((i = 1; i <= 9; i++)); do
+  run "scripted_$i" "challenge=${challenges[i - 1]}&work=${solutions[i - 1]}&data=$i"
   expect "scripted_$i" "200 OK" true "Sent."
 done
-fresh scripted_challenge_10
+CHALLENGE="${challenges[9]}" SOLUTION="${solutions[9]}"
 run scripted_10 "challenge=$CHALLENGE&work=$SOLUTION&data=10"
 expect scripted_10 "429 Too Many Requests" false "$hour_full"
+# A full hour hands out no challenge: no work would be taken.
+run full_challenge "challenge=new"
+expect full_challenge "429 Too Many Requests" false "$hour_full"
+grep -q $'^Retry-After: 3[56][0-9][0-9]\r' "$WORK/full_challenge.out" || fail "full_challenge: $(grep Retry-After "$WORK/full_challenge.out")"
 [[ "$(wc -l <"$state/deliveries")" == 9 && "$(wc -l <"$state/deliveries-no-script")" == 1 ]] ||
   fail "shares: $(wc -l <"$state/deliveries") with scripts, $(wc -l <"$state/deliveries-no-script") without"
 # A refused post leaves its challenge unspent: it sends once there is room.
