@@ -6,6 +6,7 @@
 //
 //   flood_driver cgi DROP SETTINGS MESSAGE_FILE SECONDS THREADS
 //   flood_driver http PORT PATH MESSAGE_FILE SECONDS THREADS
+//   flood_driver rate SECONDS THREADS    the solver's hashes per second
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <spawn.h>
@@ -179,9 +180,33 @@ void Flood(const Target& target, const std::string& message, Clock::time_point e
     }
 }
 
+// Hashes per second of the solver on `threads` threads, alone.
+int Rate(double seconds, int threads) {
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    std::atomic<uint64_t> hashes{0};
+    std::vector<std::thread> workers;
+    for (int i = 0; i < threads; ++i)
+        workers.emplace_back([&, i] {
+            for (uint64_t round = 0; Clock::now() < end; ++round) {
+                const std::string challenge = ChallengeBody(1 << 20, 1797545412, std::string(31, 'a') +
+                                                                                    std::to_string(i)) +
+                                              "." + std::to_string(round);
+                uint64_t tried = 0;
+                SolveChallenge(challenge, 1 << 20, 0, 1, tried);
+                hashes += tried;
+            }
+        });
+    for (std::thread& worker : workers) worker.join();
+    const double took = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("%.0f\n", hashes / took);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "rate") return Rate(std::atof(argv[2]), std::atoi(argv[3]));
     if (argc != 7) {
         std::fprintf(stderr, "usage: %s cgi DROP SETTINGS MESSAGE SECONDS THREADS\n"
                              "       %s http PORT PATH MESSAGE SECONDS THREADS\n", argv[0], argv[0]);

@@ -10,7 +10,7 @@
 // header and on a command line.
 //
 // Proof of work (drop/work_level.h): work ("on", the default, or "off"),
-// work-base (default 1000000 hashes), work-rises-after (percent, default
+// work-base (default 700000 hashes), work-rises-after (percent, default
 // 20), work-doubles-every (percent, default 5), and per-hour-no-script, the
 // share of per-hour for posts without scripts, which carry no work (0 to
 // per-hour; default a tenth of per-hour rounded up, but never all of it).

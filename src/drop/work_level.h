@@ -9,7 +9,7 @@
 #include <cstdint>
 
 struct WorkCurve {
-    uint64_t base = 1000000;
+    uint64_t base = 700000;
     long risesAfter = 20;    // percent of the share
     long doublesEvery = 5;   // percent of the share
 };

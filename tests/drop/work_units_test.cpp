@@ -71,14 +71,15 @@ TEST(WorkChallenge, TheDropChecksItsOwnChallenges) {
 }
 
 TEST(WorkLevel, RisesAfterItsShareAndDoubles) {
-    const WorkCurve curve;  // 1,000,000 after 20 %, doubling every 5 %
+    const WorkCurve curve;  // 700,000 after 20 %, doubling every 5 %
     const struct {
         long share;
         long deliveries;
         uint64_t work;
     } cases[] = {
-        {100, 0, 1000000},  {100, 20, 1000000}, {100, 25, 2000000},  {100, 30, 4000000},
-        {100, 60, 256000000}, {54, 0, 1000000}, {0, 0, kMostWork},  {100, 100, 65536000000}, {100, 300, kMostWork},
+        {100, 0, 700000},     {100, 20, 700000},      {100, 25, 1400000}, {100, 30, 2800000},
+        {100, 60, 179200000}, {54, 0, 700000},        {0, 0, kMostWork},  {100, 100, 45875200000},
+        {100, 300, kMostWork},
     };
     for (const auto& c : cases)
         EXPECT_EQ(WorkFor(curve, c.share, c.deliveries), c.work) << c.share << " " << c.deliveries;
@@ -86,8 +87,8 @@ TEST(WorkLevel, RisesAfterItsShareAndDoubles) {
 
 TEST(WorkLevel, AChallengeLivesTenMinutesAndItsWorkAtMostAnHour) {
     const WorkCurve curve;
-    EXPECT_EQ(ChallengeLifetime(curve, 1000000), 604);
-    EXPECT_EQ(ChallengeLifetime(curve, 100000000), 1000);
+    EXPECT_EQ(ChallengeLifetime(curve, 700000), 604);
+    EXPECT_EQ(ChallengeLifetime(curve, 70000000), 1000);
     EXPECT_EQ(ChallengeLifetime(curve, kMostWork), 3600);
     EXPECT_EQ(LeastWorkAccepted(1000), 500u);
     EXPECT_EQ(LeastWorkAccepted(1), 1u);
@@ -115,7 +116,7 @@ TEST(WorkSettings, ATenthOfTheHourWithoutScriptsByDefault) {
         EXPECT_EQ(settings.perHourNoScript, c.noScript) << c.lines;
         EXPECT_EQ(ScriptShare(settings), c.withScripts) << c.lines;
         EXPECT_TRUE(settings.work);
-        EXPECT_EQ(settings.curve.base, 1000000u);
+        EXPECT_EQ(settings.curve.base, 700000u);
     }
 }
 
