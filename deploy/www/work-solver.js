@@ -4,10 +4,12 @@
 // big-endian, are below floor(2^48 / WORK): about WORK hashes on average.
 // The drop (scrivlet-drop) checks it the same way.
 
+import { WORK_SOLUTION_DIGITS } from "./contract.js";
 import { PrefixHash } from "./sha256.js";
 
 const TWO_TO_48 = 2 ** 48;
-const MOST_SOLUTION = 10 ** 15 - 1;
+const MOST_SOLUTION = 10 ** WORK_SOLUTION_DIGITS - 1;
+const SOLUTION_FORM = new RegExp(`^(0|[1-9]\\d{0,${WORK_SOLUTION_DIGITS - 1}})$`);
 
 export function workTarget(work) {
   return Math.floor(TWO_TO_48 / work);
@@ -45,7 +47,7 @@ export class WorkSolver {
 
 // True when `solution` solves `challenge` for `work` hashes.
 export function solves(challenge, work, solution) {
-  if (!/^(0|[1-9]\d{0,14})$/.test(solution)) return false;
+  if (!SOLUTION_FORM.test(solution)) return false;
   const solver = new WorkSolver(challenge, work);
   solver.next = Number(solution);
   return solver.step(1) === solution;
