@@ -167,9 +167,9 @@ describe("the key field", () => {
 
   test("what the page says of a key", () => {
     const field = new KeyField();
-    assert.equal(aboutKey(field.read(hexOf("rsa2048")).key), "Encrypting for: a key without an ID · 2048-bit RSA key");
+    assert.equal(aboutKey(field.read(hexOf("rsa2048")).key), "Only the holder of this key can read the message (key length: 2048 bits).");
     assert.equal(aboutKey(field.read(`Key:bob:${hexOf("rsa1024")}`).key),
-      "Encrypting for: bob · 1024-bit RSA key. Keys below 2048 bits are no longer safe.");
+      "Only bob can read the message (key length: 1024 bits). Keys shorter than 2048 bits are no longer safe.");
   });
 });
 
