@@ -15,8 +15,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -168,11 +168,11 @@ void Flood(const Target& target, const std::string& message, Clock::time_point e
             continue;
         }
         const uint64_t solution = SolveChallenge(challenge, work, 0, 1, tried);
-        const int status = Clock::now() < end
-                               ? Post(target, "challenge=" + Encoded(challenge) + "&work=" +
-                                                  std::to_string(solution) + "&message=" + Encoded(message))
-                                     .status
-                               : 0;
+        const int status = Clock::now() < end ? Post(target, "challenge=" + Encoded(challenge) +
+                                                                 "&work=" + std::to_string(solution) +
+                                                                 "&message=" + Encoded(message))
+                                                    .status
+                                              : 0;
         const std::lock_guard<std::mutex> hold(tally.lock);
         tally.hashes += tried;
         tally.lastWork = work;
@@ -183,15 +183,16 @@ void Flood(const Target& target, const std::string& message, Clock::time_point e
 // Hashes per second of the solver on `threads` threads, alone.
 int Rate(double seconds, int threads) {
     const auto start = Clock::now();
-    const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    const auto end =
+        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     std::atomic<uint64_t> hashes{0};
     std::vector<std::thread> workers;
     for (int i = 0; i < threads; ++i)
         workers.emplace_back([&, i] {
             for (uint64_t round = 0; Clock::now() < end; ++round) {
-                const std::string challenge = ChallengeBody(1 << 20, 1797545412, std::string(31, 'a') +
-                                                                                    std::to_string(i)) +
-                                              "." + std::to_string(round);
+                const std::string challenge =
+                    ChallengeBody(1 << 20, 1797545412, std::string(31, 'a') + std::to_string(i)) + "." +
+                    std::to_string(round);
                 uint64_t tried = 0;
                 SolveChallenge(challenge, 1 << 20, 0, 1, tried);
                 hashes += tried;
@@ -208,8 +209,10 @@ int Rate(double seconds, int threads) {
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "rate") return Rate(std::atof(argv[2]), std::atoi(argv[3]));
     if (argc != 7) {
-        std::fprintf(stderr, "usage: %s cgi DROP SETTINGS MESSAGE SECONDS THREADS\n"
-                             "       %s http PORT PATH MESSAGE SECONDS THREADS\n", argv[0], argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s cgi DROP SETTINGS MESSAGE SECONDS THREADS\n"
+                     "       %s http PORT PATH MESSAGE SECONDS THREADS\n",
+                     argv[0], argv[0]);
         return 2;
     }
     Target target;
@@ -227,11 +230,11 @@ int main(int argc, char** argv) {
     const double seconds = std::atof(argv[5]);
     const int threads = std::atoi(argv[6]);
     const auto start = Clock::now();
-    const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    const auto end =
+        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     Tally tally;
     std::vector<std::thread> workers;
-    for (int i = 0; i < threads; ++i)
-        workers.emplace_back([&] { Flood(target, message.str(), end, tally); });
+    for (int i = 0; i < threads; ++i) workers.emplace_back([&] { Flood(target, message.str(), end, tally); });
     for (std::thread& worker : workers) worker.join();
     const double took = std::chrono::duration<double>(Clock::now() - start).count();
     std::printf("seconds %.1f threads %d delivered %ld", took, threads, tally.statuses[200]);

@@ -20,7 +20,8 @@ std::string Hex(const CryptoPP::byte* bytes, size_t size) {
 }
 
 std::string Mac(const std::string& secret, const std::string& body) {
-    CryptoPP::HMAC<CryptoPP::SHA256> hmac(reinterpret_cast<const CryptoPP::byte*>(secret.data()), secret.size());
+    CryptoPP::HMAC<CryptoPP::SHA256> hmac(reinterpret_cast<const CryptoPP::byte*>(secret.data()),
+                                          secret.size());
     CryptoPP::byte digest[CryptoPP::SHA256::DIGESTSIZE];
     hmac.CalculateDigest(digest, reinterpret_cast<const CryptoPP::byte*>(body.data()), body.size());
     return Hex(digest, sizeof digest);
@@ -35,12 +36,15 @@ std::string MintChallenge(const std::string& secret, uint64_t work, int64_t expi
     return body + "." + Mac(secret, body);
 }
 
-ChallengeVerdict CheckChallenge(const std::string& secret, const std::string& text, const std::string& solution,
-                                int64_t now, uint64_t required, WorkChallenge& challenge) {
+ChallengeVerdict CheckChallenge(const std::string& secret, const std::string& text,
+                                const std::string& solution, int64_t now, uint64_t required,
+                                WorkChallenge& challenge) {
     if (!ParseChallenge(text, challenge)) return ChallengeVerdict::kForged;
-    const std::string expected = Mac(secret, ChallengeBody(challenge.work, challenge.expires, challenge.nonce));
+    const std::string expected =
+        Mac(secret, ChallengeBody(challenge.work, challenge.expires, challenge.nonce));
     if (!CryptoPP::VerifyBufsEqual(reinterpret_cast<const CryptoPP::byte*>(expected.data()),
-                                   reinterpret_cast<const CryptoPP::byte*>(challenge.mac.data()), kMacHexDigits))
+                                   reinterpret_cast<const CryptoPP::byte*>(challenge.mac.data()),
+                                   kMacHexDigits))
         return ChallengeVerdict::kForged;
     if (challenge.expires < now) return ChallengeVerdict::kExpired;
     if (challenge.work < LeastWorkAccepted(required)) return ChallengeVerdict::kOtherWork;

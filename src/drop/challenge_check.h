@@ -23,5 +23,6 @@ enum class ChallengeVerdict {
 
 // Checks `text` and its `solution` at `now`, when `required` hashes are
 // asked; `challenge` holds what was read of it.
-ChallengeVerdict CheckChallenge(const std::string& secret, const std::string& text, const std::string& solution,
-                                int64_t now, uint64_t required, WorkChallenge& challenge);
+ChallengeVerdict CheckChallenge(const std::string& secret, const std::string& text,
+                                const std::string& solution, int64_t now, uint64_t required,
+                                WorkChallenge& challenge);

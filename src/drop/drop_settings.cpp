@@ -149,7 +149,8 @@ std::string Apply(const std::string& name, const std::string& value, DropSetting
         settings.stateDir = value;
     } else {
         std::string fault;
-        if (!ApplyPageSetting(name, value, settings.page, fault) && !ApplyWorkSetting(name, value, settings, fault))
+        if (!ApplyPageSetting(name, value, settings.page, fault) &&
+            !ApplyWorkSetting(name, value, settings, fault))
             return "unknown name \"" + name + "\"";
         return fault;
     }

@@ -82,7 +82,8 @@ Answer DeliverCounted(const DropSettings& settings, const DropKey& key, const Su
 // A post: with proof of work on, one that carries work is checked first.
 Answer Post(const DropSettings& settings, const DropKey& key, const Submission& submission) {
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
-    if (!settings.work || !submission.carriesWork) return DeliverCounted(settings, key, submission, nullptr, now);
+    if (!settings.work || !submission.carriesWork)
+        return DeliverCounted(settings, key, submission, nullptr, now);
     WorkChallenge challenge;
     const Answer checked = CheckWork(settings, submission, now, challenge);
     if (checked.status != 200) return checked;
@@ -97,7 +98,8 @@ Answer Handle(DropSettings& settings) {
     if (!LoadSetup(settings, key, reason)) return NotSetUp(reason);
     const Submission submission = ReadSubmission(std::getenv("CONTENT_LENGTH"), key);
     if (!submission.accepted) return submission.refusal;
-    if (submission.asksForChallenge) return ChallengeAnswer(settings, static_cast<int64_t>(std::time(nullptr)));
+    if (submission.asksForChallenge)
+        return ChallengeAnswer(settings, static_cast<int64_t>(std::time(nullptr)));
     return Post(settings, key, submission);
 }
 

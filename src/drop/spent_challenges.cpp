@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -95,8 +95,8 @@ SpentChallenges::Outcome SpentChallenges::Spend(int64_t now, const WorkChallenge
     if (std::any_of(live.begin(), live.end(), [&](const Spent& s) { return s.nonce == challenge.nonce; }))
         return Outcome::kUsedBefore;
     if (live.size() >= static_cast<size_t>(kMostSpent)) {
-        const auto first = std::min_element(live.begin(), live.end(),
-                                            [](const Spent& a, const Spent& b) { return a.expires < b.expires; });
+        const auto first = std::min_element(
+            live.begin(), live.end(), [](const Spent& a, const Spent& b) { return a.expires < b.expires; });
         retryAfter = static_cast<long>(std::max<int64_t>(1, first->expires - now + 1));
         return Outcome::kFull;
     }

@@ -5,9 +5,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
-
 #include <cstdio>
+#include <cstring>
 
 std::string SharedFolderFault(const std::string& dir) {
     struct stat status {};
@@ -18,7 +17,8 @@ std::string SharedFolderFault(const std::string& dir) {
            "): only the drop's user may write it";
 }
 
-LockedState::LockedState(const std::string& dir, const std::string& lockPath) : fault_(SharedFolderFault(dir)) {
+LockedState::LockedState(const std::string& dir, const std::string& lockPath)
+    : fault_(SharedFolderFault(dir)) {
     if (!fault_.empty()) return;
     lock_ = Descriptor(open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!lock_.IsOpen() || flock(lock_.get(), LOCK_EX) != 0)

@@ -63,7 +63,8 @@ Answer CheckWork(const DropSettings& settings, const Submission& submission, int
     if (required.status != 200 && required.status != 429) return required;
     std::string secret, reason;
     if (!LoadWorkSecret(settings.stateDir, secret, reason)) return NotSetUp("state folder: " + reason);
-    return RefusedWork(CheckChallenge(secret, submission.challenge, submission.solution, now, work, challenge));
+    return RefusedWork(
+        CheckChallenge(secret, submission.challenge, submission.solution, now, work, challenge));
 }
 
 Answer SpendChallenge(const DropSettings& settings, const WorkChallenge& challenge, int64_t now) {

@@ -10,8 +10,8 @@
 
 struct WorkCurve {
     uint64_t base = 700000;
-    long risesAfter = 20;    // percent of the share
-    long doublesEvery = 5;   // percent of the share
+    long risesAfter = 20;   // percent of the share
+    long doublesEvery = 5;  // percent of the share
 };
 
 // The work for the next challenge, at most kMostWork; `share` is the

@@ -15,7 +15,8 @@ bool AllOf(const std::string& text, const char* allowed) {
 
 // A decimal number without leading zeros, of at most `digits` digits.
 bool ReadNumber(const std::string& text, size_t digits, uint64_t& value) {
-    if (text.size() > digits || !AllOf(text, "0123456789") || (text.size() > 1 && text[0] == '0')) return false;
+    if (text.size() > digits || !AllOf(text, "0123456789") || (text.size() > 1 && text[0] == '0'))
+        return false;
     return std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc();
 }
 

@@ -50,8 +50,7 @@ TEST(WorkChallenge, TheSolverFindsWhatTheCheckTakes) {
     for (uint64_t n = 0; n < solution; ++n) EXPECT_FALSE(SolvesChallenge(text, 4096, std::to_string(n)));
     const std::string forms[] = {"0" + std::to_string(solution), std::to_string(solution) + " ", "+1", "",
                                  "1000000000000000"};
-    for (const std::string& form : forms)
-        EXPECT_FALSE(SolvesChallenge(text, 1, form)) << form;
+    for (const std::string& form : forms) EXPECT_FALSE(SolvesChallenge(text, 1, form)) << form;
     EXPECT_TRUE(SolvesChallenge(text, 1, "999999999999999"));
 }
 
@@ -64,7 +63,8 @@ TEST(WorkChallenge, TheDropChecksItsOwnChallenges) {
     EXPECT_EQ(CheckChallenge(secret, text, solution, 2000, 128, read), ChallengeVerdict::kGood);
     EXPECT_EQ(read.work, 64u);
     EXPECT_EQ(read.expires, 2000);
-    EXPECT_EQ(CheckChallenge(std::string(32, 't'), text, solution, 2000, 128, read), ChallengeVerdict::kForged);
+    EXPECT_EQ(CheckChallenge(std::string(32, 't'), text, solution, 2000, 128, read),
+              ChallengeVerdict::kForged);
     EXPECT_EQ(CheckChallenge(secret, text, solution, 2001, 128, read), ChallengeVerdict::kExpired);
     EXPECT_EQ(CheckChallenge(secret, text, solution, 2000, 130, read), ChallengeVerdict::kOtherWork);
     EXPECT_NE(MintChallenge(secret, 64, 2000), text);
@@ -77,9 +77,9 @@ TEST(WorkLevel, RisesAfterItsShareAndDoubles) {
         long deliveries;
         uint64_t work;
     } cases[] = {
-        {100, 0, 700000},     {100, 20, 700000},      {100, 25, 1400000}, {100, 30, 2800000},
-        {100, 60, 179200000}, {54, 0, 700000},        {0, 0, kMostWork},  {100, 100, 45875200000},
-        {100, 300, kMostWork},
+        {100, 0, 700000},   {100, 20, 700000},       {100, 25, 1400000},
+        {100, 30, 2800000}, {100, 60, 179200000},    {54, 0, 700000},
+        {0, 0, kMostWork},  {100, 100, 45875200000}, {100, 300, kMostWork},
     };
     for (const auto& c : cases)
         EXPECT_EQ(WorkFor(curve, c.share, c.deliveries), c.work) << c.share << " " << c.deliveries;
