@@ -6,10 +6,10 @@
 # Solutions come from the page's own solver (deploy/www/work-solver.js under
 # node), so the page and the drop are shown to agree; challenges the test
 # makes itself are MACed with Python's hmac, independently of the drop.
-#   work_test.sh DROP SCRIVLET KEYS_DIR NODE
+#   work_test.sh DROP SCRIVLET KEYS_DIR NODE SANITIZED
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-drop="$(realpath "$1")" node="$4"
+drop="$(realpath "$1")" node="$4" sanitized="$5"
 # shellcheck source=../support/drop_env.sh
 source "$here/../support/drop_env.sh"
 drop_env_init "$2" "$3"
@@ -26,8 +26,11 @@ run() {
   local name="$1" body="$2"
   shift 2
   printf '%s' "$body" >"$WORK/$name.form"
+  local limits=()
+  # A request is bounded: 256 MiB of address space and 10 s of processor.
+  [[ $sanitized == ON ]] || limits=(prlimit --as=268435456 --cpu=10 --)
   env -i REQUEST_METHOD=POST CONTENT_LENGTH="${#body}" SCRIVLET_DROP_CONFIG="$settings" \
-    HTTP_ACCEPT=application/json "$@" prlimit --as=268435456 --cpu=10 -- "$drop" <"$WORK/$name.form" \
+    HTTP_ACCEPT=application/json "$@" "${limits[@]}" "$drop" <"$WORK/$name.form" \
     >"$WORK/$name.out" 2>"$WORK/$name.err" || true
 }
 status_of() { head -n1 "$WORK/$1.out" | tr -d '\r'; }
@@ -37,13 +40,15 @@ field_of() { body_of "$1" | sed -n "s/.*\"$2\":\"\\{0,1\\}\\([^\",}]*\\).*/\\1/p
 solve() { "$node" "$here/../support/solve_work.mjs" "$@"; }
 delivered() { find "$maildir/new" -type f 2>/dev/null | wc -l; }
 clear_mail() { rm -rf "$maildir"; }
-# A challenge made here with the drop's secret: WORK EXPIRES.
+# Challenges made here with the drop's secret, one for each "WORK EXPIRES".
 made_challenge() {
-  python3 - "$state/work-secret" "$1" "$2" <<'PY'
+  python3 - "$state/work-secret" "$@" <<'PY'
 import hmac, hashlib, secrets, sys
 secret = open(sys.argv[1], "rb").read()
-body = f"{sys.argv[2]}.{sys.argv[3]}.{secrets.token_hex(16)}"
-print(body + "." + hmac.new(secret, body.encode(), hashlib.sha256).hexdigest())
+for made in sys.argv[2:]:
+    work, expires = made.split()
+    body = f"{work}.{expires}.{secrets.token_hex(16)}"
+    print(body + "." + hmac.new(secret, body.encode(), hashlib.sha256).hexdigest())
 PY
 }
 # fresh NAME: a new challenge in CHALLENGE and WORK_ASKED, and its solution
@@ -105,17 +110,17 @@ expect sent "200 OK" true "Sent."
   fail "spent: $(cat "$state/spent-challenges")"
 # A text with its work: the drop encrypts it.
 fresh text
-run text_sent "$(form challenge="$CHALLENGE" work="$SOLUTION" data="Meet me at noon.")"
+run text_sent "challenge=$CHALLENGE&work=$SOLUTION&data=Meet+me+at+noon."
 expect text_sent "200 OK" true "Sent."
 
 echo "== refusals"
 now="$(date +%s)"
 fresh other
 other="$CHALLENGE"
-expired="$(made_challenge 1000 $((now - 1)))"
-low="$(made_challenge 499 $((now + 600)))"
-half="$(made_challenge 500 $((now + 600)))"
+{ read -r expired; read -r low; read -r half; } < <(made_challenge "1000 $((now - 1))" "499 $((now + 600))" "500 $((now + 600))")
 changed="2000.${other#*.}"
+{ read -r expired_solution; read -r low_solution; read -r half_solution; read -r changed_solution; } < \
+  <(solve "$expired" 1000 "$low" 499 "$half" 500 "$changed" 2000)
 text_of_400="The form came without the work that this browser does against floods. Press Send again."
 forged_text="The work that this browser did against floods was not for this server. Reload the page and send again."
 while IFS='|' read -r name body status sent text; do
@@ -123,10 +128,10 @@ while IFS='|' read -r name body status sent text; do
   expect "$name" "$status" "$sent" "$text"
 done <<EOF2
 used_twice|challenge=$first&work=$first_solution|409 Conflict|false|The work that this browser did against floods was already used for a message. Press Send again.
-expired|challenge=$expired&work=$(solve "$expired" 1000)|403 Forbidden|false|The work that this browser did against floods is too old. Press Send again.
-less_work|challenge=$low&work=$(solve "$low" 499)|403 Forbidden|false|More messages arrived while this browser worked, so this server now asks for more work. Press Send again.
-half_work|challenge=$half&work=$(solve "$half" 500)|200 OK|true|Sent.
-changed_work|challenge=$changed&work=$(solve "$changed" 2000)|403 Forbidden|false|$forged_text
+expired|challenge=$expired&work=$expired_solution|403 Forbidden|false|The work that this browser did against floods is too old. Press Send again.
+less_work|challenge=$low&work=$low_solution|403 Forbidden|false|More messages arrived while this browser worked, so this server now asks for more work. Press Send again.
+half_work|challenge=$half&work=$half_solution|200 OK|true|Sent.
+changed_work|challenge=$changed&work=$changed_solution|403 Forbidden|false|$forged_text
 other_secret|challenge=${other%?}$( [[ ${other: -1} == 0 ]] && echo 1 || echo 0)&work=$SOLUTION|403 Forbidden|false|$forged_text
 not_a_challenge|challenge=hello&work=1|403 Forbidden|false|$forged_text
 unsolved|challenge=$other&work=$(solve --not "$other" 1000)|403 Forbidden|false|The work that this browser did against floods was not finished. Press Send again.
@@ -151,7 +156,7 @@ done
 # A challenge from a quieter moment is refused once the level has more
 # than doubled.
 for ((i = 0; i < 27; i++)); do echo "$now"; done >"$state/deliveries"
-run quiet_challenge "challenge=$half&work=$(solve "$half" 500)&data=hello"
+run quiet_challenge "challenge=$half&work=$half_solution&data=hello"
 expect quiet_challenge "403 Forbidden" false "More messages arrived while this browser worked, so this server now asks for more work. Press Send again."
 
 echo "== the shares of the hour"
@@ -165,11 +170,13 @@ run plain_2 "data=two"
 expect plain_2 "429 Too Many Requests" false "$hour_full"
 # Ten challenges taken while there is room; the tenth post finds the hour
 # full.
-challenges=() solutions=()
+challenges=() pairs=()
 for ((i = 1; i <= 10; i++)); do
-  fresh "scripted_challenge_$i"
-  challenges+=("$CHALLENGE") solutions+=("$SOLUTION")
+  run "scripted_challenge_$i" "challenge=new"
+  challenges+=("$(field_of "scripted_challenge_$i" challenge)")
+  pairs+=("${challenges[i - 1]}" "$(field_of "scripted_challenge_$i" work)")
 done
+mapfile -t solutions < <(solve "${pairs[@]}")
 for ((i = 1; i <= 9; i++)); do
   run "scripted_$i" "challenge=${challenges[i - 1]}&work=${solutions[i - 1]}&data=$i"
   expect "scripted_$i" "200 OK" true "Sent."
