@@ -50,3 +50,6 @@ export const CGI_NO_DATA_FIELD = "You must provide some data to encrypt in param
 // The largest form body with a text, in bytes, as the drop and the web server take it
 // (drop/submission.h).
 export const LARGEST_TEXT_FORM = 1048576;
+
+// Proof of work: the most digits of a solution (work/work_challenge.h).
+export const WORK_SOLUTION_DIGITS = 15;

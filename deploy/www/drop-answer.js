@@ -23,6 +23,10 @@ function whenToTryAgain(retryAfter, otherwise) {
 
 // { sent: true } or { sent: false, report, hint }; `retryAfter` is the
 // Retry-After header's value, or null.
+// The answer when no challenge could be had from the drop.
+export const UNREACHABLE = { sent: false, report: "The server could not be reached.",
+  hint: `${NOTHING_SENT} Check the connection and try again.` };
+
 export function readDropAnswer(status, text, retryAfter = null) {
   let answer = null;
   try {
@@ -43,22 +47,23 @@ export function readDropAnswer(status, text, retryAfter = null) {
     hint: `${NOTHING_SENT} ${whenToTryAgain(retryAfter, "Try again in a moment.")}` };
 }
 
-export function dropBody(field, value) {
-  return field === "data" ? textBody(value) : new URLSearchParams([[field, value]]).toString();
+// The form body: the field, after the fields of the proof of work.
+export function dropBody(field, value, work = []) {
+  const before = work.length ? `${new URLSearchParams(work)}&` : "";
+  return before + (field === "data" ? textBody(value) : new URLSearchParams([[field, value]]).toString());
 }
 
-export async function postToDrop(url, field, value) {
+export async function postToDrop(url, field, value, work = []) {
   try {
     const response = await fetch(url, {
       method: "POST",
       headers: { "Content-Type": "application/x-www-form-urlencoded", Accept: "application/json" },
-      body: dropBody(field, value),
+      body: dropBody(field, value, work),
       cache: "no-store",
       credentials: "same-origin",
     });
     return readDropAnswer(response.status, await response.text(), response.headers.get("Retry-After"));
   } catch {
-    return { sent: false, report: "The server could not be reached.",
-      hint: `${NOTHING_SENT} Check the connection and try again.` };
+    return UNREACHABLE;
   }
 }

@@ -29,5 +29,5 @@ export function keyLineToSend(value, fixed) {
 
 // What the page shows about a usable key.
 export function aboutKey(key) {
-  return describeKey(key) + (key.weak ? `. Keys below ${SAFE_MODULUS_BITS} bits are no longer safe.` : "");
+  return describeKey(key) + (key.weak ? ` Keys shorter than ${SAFE_MODULUS_BITS} bits are no longer safe.` : "");
 }

@@ -215,10 +215,10 @@ export function readKeyText(pasted) {
   }
 }
 
-// Whom the text is encrypted for, as the page shows it.
+// Who can read the message, as the page shows it, in plain words.
 export function describeKey(key) {
-  const id = key.id || "a key without an ID";
-  return `Encrypting for: ${id} · ${key.modulusBits}-bit RSA key`;
+  const who = key.id ? key.id : "the holder of this key";
+  return `Only ${who} can read the message (key length: ${key.modulusBits} bits).`;
 }
 
 function formatted(number) {

@@ -10,6 +10,7 @@
 
 import { readAnswer } from "./answer.js";
 import { postToDrop } from "./drop-answer.js";
+import { workFields } from "./drop-work.js";
 import { formBody } from "./form-size.js";
 import { KeyRefusal, writeMessage } from "./message-writer.js";
 import {
@@ -58,7 +59,8 @@ export async function encryptForm(form) {
 }
 
 // A drop page: the message written here when the browser can and posted to
-// the drop, otherwise the text. `say` tells the visitor it is being sent.
+// the drop, otherwise the text, with the proof of work the drop asks for.
+// `say` tells the visitor how far it got.
 export async function sendToDrop(form, say) {
   let written = null;
   if (form.writesLocally) {
@@ -68,9 +70,11 @@ export async function sendToDrop(form, say) {
       if (error instanceof KeyRefusal) return refused(error, "Not sent");
     }
   }
+  const work = await workFields(form.action, say);
   say("Sending…");
-  const answer = written === null ? await postToDrop(form.action, "data", form.text)
-    : await postToDrop(form.action, "message", written);
+  const answer = work.refusal ? work.refusal
+    : written === null ? await postToDrop(form.action, "data", form.text, work.fields)
+      : await postToDrop(form.action, "message", written, work.fields);
   if (!answer.sent) {
     return { failure: { field: "form", report: answer.report, hint: answer.hint }, outcome: "Not sent" };
   }

@@ -17,8 +17,12 @@ const char* ReasonPhrase(int status) {
             return "OK";
         case 400:
             return "Bad Request";
+        case 403:
+            return "Forbidden";
         case 405:
             return "Method Not Allowed";
+        case 409:
+            return "Conflict";
         case 413:
             return "Content Too Large";
         case 429:
@@ -153,6 +157,14 @@ Answer Sent(const std::string& keyId, bool encryptedHere) {
     return answer;
 }
 
+Answer Challenge(const std::string& challenge, uint64_t work) {
+    Answer answer;
+    answer.isChallenge = true;
+    answer.challenge = challenge;
+    answer.work = work;
+    return answer;
+}
+
 std::string MinutesToWait(long seconds) {
     const long minutes = (seconds + 59) / 60;
     return std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes");
@@ -174,7 +186,10 @@ void WriteAnswer(std::ostream& output, const Answer& answer, bool json, const An
     output << "Cache-Control: no-store\r\n";
     if (answer.status == 405) output << "Allow: POST\r\n";
     if (answer.retryAfter > 0) output << "Retry-After: " << answer.retryAfter << "\r\n";
-    if (json) {
+    if (answer.isChallenge) {
+        output << "Content-Type: application/json\r\n\r\n";
+        output << "{\"challenge\":" << JsonString(answer.challenge) << ",\"work\":" << answer.work << "}\n";
+    } else if (json) {
         output << "Content-Type: application/json\r\n\r\n";
         output << "{\"sent\":" << (sent ? "true" : "false") << ",\"text\":" << JsonString(answer.text)
                << "}\n";

@@ -4,11 +4,15 @@
 // page's style. Every answer carries "Cache-Control: no-store".
 //
 // JSON: {"sent":true,"text":"Sent."} or {"sent":false,"text":"<reason>"}.
+// A challenge for proof of work is JSON whatever was asked:
+// {"challenge":"<challenge>","work":<hashes>}, or {"challenge":"","work":0}
+// when the drop asks for no work.
 // The HTML page carries the drop page's title, its contact line and a link
 // back to the form (AnswerPage), and a refusal with Retry-After says in
 // minutes when to try again.
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 
@@ -31,10 +35,15 @@ struct Answer {
     bool encryptedHere = false;
     // For 429: seconds until a delivery is taken again.
     long retryAfter = 0;
+    // For a challenge (work/work_challenge.h).
+    bool isChallenge = false;
+    std::string challenge;
+    uint64_t work = 0;
 };
 
 Answer Refusal(int status, const std::string& text);
 Answer Sent(const std::string& keyId, bool encryptedHere);
+Answer Challenge(const std::string& challenge, uint64_t work);
 
 // True when the Accept header's value names application/json.
 bool WantsJson(const char* accept);

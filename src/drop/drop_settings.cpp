@@ -7,6 +7,8 @@
 #include <map>
 #include <sstream>
 
+#include "work/work_challenge.h"
+
 namespace {
 
 const char kSpaces[] = " \t\r";
@@ -37,12 +39,43 @@ bool IsDomain(const std::string& domain) {
                        [](char c) { return IsLetterOrDigit(c) || c == '.' || c == '-'; });
 }
 
-bool ParsePerHour(const std::string& value, long& perHour) {
-    if (value.empty() || value.size() > 6 ||
+// A whole number from `least` to `most` (at most 13 digits).
+bool ParseWhole(const std::string& value, long long least, long long most, long long& number) {
+    if (value.empty() || value.size() > 13 ||
         !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return false;
-    perHour = std::stol(value);
-    return perHour >= 1 && perHour <= kLargestPerHour;
+    number = std::stoll(value);
+    return number >= least && number <= most;
+}
+
+std::string Range(const std::string& name, long long least, long long most) {
+    return name + " must be a whole number from " + std::to_string(least) + " to " + std::to_string(most);
+}
+
+// The settings of proof of work; false when `name` is none of them.
+bool ApplyWorkSetting(const std::string& name, const std::string& value, DropSettings& settings,
+                      std::string& fault) {
+    long long number = 0;
+    if (name == "work") {
+        if (value != "on" && value != "off") fault = "work must be \"on\" or \"off\"";
+        settings.work = value == "on";
+    } else if (name == "work-base") {
+        if (!ParseWhole(value, 1, static_cast<long long>(kMostWork), number))
+            fault = Range(name, 1, static_cast<long long>(kMostWork));
+        settings.curve.base = static_cast<uint64_t>(number);
+    } else if (name == "work-rises-after") {
+        if (!ParseWhole(value, 0, 100, number)) fault = Range(name, 0, 100);
+        settings.curve.risesAfter = static_cast<long>(number);
+    } else if (name == "work-doubles-every") {
+        if (!ParseWhole(value, 1, 100, number)) fault = Range(name, 1, 100);
+        settings.curve.doublesEvery = static_cast<long>(number);
+    } else if (name == "per-hour-no-script") {
+        if (!ParseWhole(value, 0, kLargestPerHour, number)) fault = Range(name, 0, kLargestPerHour);
+        settings.perHourNoScript = static_cast<long>(number);
+    } else {
+        return false;
+    }
+    return true;
 }
 
 // A form page's address: a path on this server or an http(s) URL, without
@@ -108,14 +141,17 @@ std::string Apply(const std::string& name, const std::string& value, DropSetting
         if (!IsPlainAddress(value)) return "sender must be a plain address, local@domain";
         settings.sender = value;
     } else if (name == "per-hour") {
-        if (!ParsePerHour(value, settings.perHour))
-            return "per-hour must be a whole number from 1 to " + std::to_string(kLargestPerHour);
+        long long number = 0;
+        if (!ParseWhole(value, 1, kLargestPerHour, number)) return Range(name, 1, kLargestPerHour);
+        settings.perHour = static_cast<long>(number);
     } else if (name == "state") {
         if (!IsAbsolutePath(value)) return "state must be the absolute path of a folder";
         settings.stateDir = value;
     } else {
         std::string fault;
-        if (!ApplyPageSetting(name, value, settings.page, fault)) return "unknown name \"" + name + "\"";
+        if (!ApplyPageSetting(name, value, settings.page, fault) &&
+            !ApplyWorkSetting(name, value, settings, fault))
+            return "unknown name \"" + name + "\"";
         return fault;
     }
     return "";
@@ -126,10 +162,21 @@ std::string Missing(const std::map<std::string, size_t>& seen, const DropSetting
         if (!seen.count(name)) return std::string("no \"") + name + "\" is set";
     if (settings.delivery == DeliveryKind::kMail && !seen.count("sender"))
         return "\"deliver = mail\" needs a \"sender\"";
+    if (settings.perHourNoScript > settings.perHour)
+        return "per-hour-no-script must not be more than per-hour (" + std::to_string(settings.perHour) + ")";
     return "";
 }
 
+// A tenth of per-hour, rounded up, but never all of it.
+long DefaultNoScriptShare(long perHour) {
+    return std::min((perHour + 9) / 10, perHour - 1);
+}
+
 }  // namespace
+
+long ScriptShare(const DropSettings& settings) {
+    return settings.perHour - settings.perHourNoScript;
+}
 
 bool IsPlainAddress(const std::string& address) {
     const size_t at = address.find('@');
@@ -163,6 +210,7 @@ bool ParseDropSettings(const std::string& text, DropSettings& settings, std::str
             return false;
         }
     }
+    if (!seen.count("per-hour-no-script")) settings.perHourNoScript = DefaultNoScriptShare(settings.perHour);
     reason = Missing(seen, settings);
     return reason.empty();
 }

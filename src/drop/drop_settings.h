@@ -8,11 +8,20 @@
 // "/scrivlet/"). Paths are absolute; addresses are plain "local@domain"
 // without spaces, quotes or angle brackets, so that they are safe in a mail
 // header and on a command line.
+//
+// Proof of work (drop/work_level.h): work ("on", the default, or "off"),
+// work-base (default 700000 hashes), work-rises-after (percent, default
+// 20), work-doubles-every (percent, default 5), and per-hour-no-script, the
+// share of per-hour for posts without scripts, which carry no work (0 to
+// per-hour; default a tenth of per-hour rounded up, but never all of it).
+// Posts with scripts take the rest. With work off every post is counted
+// against per-hour alike.
 #pragma once
 
 #include <string>
 
 #include "drop/answer.h"
+#include "drop/work_level.h"
 
 enum class DeliveryKind { kMaildir, kMail };
 
@@ -25,7 +34,13 @@ struct DropSettings {
     long perHour = 60;
     std::string stateDir;
     AnswerPage page;
+    bool work = true;
+    WorkCurve curve;
+    long perHourNoScript = 0;  // set from per-hour when not given
 };
+
+// The messages an hour takes with scripts: per-hour less the share without.
+long ScriptShare(const DropSettings& settings);
 
 // The largest settings file read, and the largest per-hour limit: the
 // counter keeps one line per delivery of the last hour.

@@ -1,6 +1,7 @@
-// The per-hour limit, kept under the state folder: the file "deliveries"
-// (drop/delivery_times.h) holds the time of each delivery of the last hour,
-// and "deliveries.lock" is held (flock) by whoever reads or rewrites it. A
+// A per-hour limit, kept under the state folder: a file of delivery times
+// (drop/delivery_times.h; "deliveries", and "deliveries-no-script" for the
+// share of posts without scripts) holds the time of each delivery of the last hour,
+// and "<file>.lock" is held (flock) by whoever reads or rewrites it. A
 // request reserves its place before it delivers and gives it back when
 // delivery fails, so concurrent requests never deliver more than the limit
 // in any hour, and a failed delivery does not count. A drop killed between
@@ -22,7 +23,8 @@
 
 class HourlyCounter {
 public:
-    HourlyCounter(std::string stateDir, long perHour);
+    // `perHour` may be 0: a share that takes nothing.
+    HourlyCounter(std::string stateDir, long perHour, std::string fileName = "deliveries");
 
     enum class Outcome { kReserved, kFull, kNoRoom, kFailed };
 
@@ -30,10 +32,15 @@ public:
     // leaves it, at most an hour); kNoRoom (the disk or the quota is full)
     // and kFailed set `reason`.
     Outcome Reserve(int64_t now, long& retryAfter, std::string& reason);
+    // The deliveries of the hour before `now`, and when the hour is full
+    // `retryAfter` as Reserve sets it; false with `reason` when the file
+    // cannot be read.
+    bool Count(int64_t now, long& count, long& retryAfter, std::string& reason);
     // Gives back a place reserved at `at`.
     bool Release(int64_t at, std::string& reason);
 
 private:
     std::string stateDir_;
     long perHour_;
+    std::string path_;
 };

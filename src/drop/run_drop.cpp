@@ -9,27 +9,18 @@
 #include "drop/drop_settings.h"
 #include "drop/drop_texts.h"
 #include "drop/hourly_counter.h"
+#include "drop/keeper_refusals.h"
 #include "drop/mail_delivery.h"
 #include "drop/maildir_delivery.h"
 #include "drop/maildir_parents.h"
 #include "drop/submission.h"
+#include "drop/work_gate.h"
 #include "form/cgi_request.h"
 #include "form/within_memory.h"
 
 namespace {
 
 const char kSettingsVariable[] = "SCRIVLET_DROP_CONFIG";
-
-Answer NotSetUp(const std::string& reason) {
-    std::cerr << gProgramName << ": " << reason << std::endl;
-    return Refusal(500, kNotSetUp);
-}
-
-// A full disk or quota is no fault of the setup: the sender may try again.
-Answer NoRoom(const std::string& reason) {
-    std::cerr << gProgramName << ": " << reason << std::endl;
-    return Refusal(507, kNoRoom);
-}
 
 bool LoadSetup(DropSettings& settings, DropKey& key, std::string& reason) {
     const char* fileName = std::getenv(kSettingsVariable);
@@ -48,15 +39,24 @@ Answer Deliver(const DropSettings& settings, const std::string& message) {
     return DeliverToMaildir(settings.maildir, message);
 }
 
+// The counter a post counts against: with proof of work, posts that carry
+// work and posts without scripts each have their own share of the hour.
+HourlyCounter CounterFor(const DropSettings& settings, const Submission& submission) {
+    if (!settings.work) return HourlyCounter(settings.stateDir, settings.perHour);
+    if (submission.carriesWork) return HourlyCounter(settings.stateDir, ScriptShare(settings));
+    return HourlyCounter(settings.stateDir, settings.perHourNoScript, "deliveries-no-script");
+}
+
 // Holds a place under the per-hour limit while the message is delivered and
-// gives it back when delivery fails. A kill in between leaves the place
-// taken: the counter then exceeds what was delivered by at most the
-// deliveries in flight, and those places leave it within the hour
-// (drop/hourly_counter.h). Delivery itself is bounded in time (sendmail's
-// bound), so the web server's limit never ends a working drop there.
-Answer DeliverCounted(const DropSettings& settings, const DropKey& key, const Submission& submission) {
-    HourlyCounter counter(settings.stateDir, settings.perHour);
-    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+// gives it back when delivery fails, or when its challenge was spent before.
+// A kill in between leaves the place taken: the counter then exceeds what
+// was delivered by at most the deliveries in flight, and those places leave
+// it within the hour (drop/hourly_counter.h). Delivery itself is bounded in
+// time (sendmail's bound), so the web server's limit never ends a working
+// drop there.
+Answer DeliverCounted(const DropSettings& settings, const DropKey& key, const Submission& submission,
+                      const WorkChallenge* challenge, int64_t now) {
+    HourlyCounter counter = CounterFor(settings, submission);
     long retryAfter = 0;
     std::string reason;
     switch (counter.Reserve(now, retryAfter, reason)) {
@@ -72,10 +72,22 @@ Answer DeliverCounted(const DropSettings& settings, const DropKey& key, const Su
         case HourlyCounter::Outcome::kReserved:
             break;
     }
-    const Answer delivered = Deliver(settings, submission.message);
+    const Answer spent = challenge ? SpendChallenge(settings, *challenge, now) : Answer();
+    const Answer delivered = spent.status == 200 ? Deliver(settings, submission.message) : spent;
     if (delivered.status == 200) return Sent(key.line.id, submission.encryptedHere);
     if (!counter.Release(now, reason)) std::cerr << gProgramName << ": state folder: " << reason << std::endl;
     return delivered;
+}
+
+// A post: with proof of work on, one that carries work is checked first.
+Answer Post(const DropSettings& settings, const DropKey& key, const Submission& submission) {
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    if (!settings.work || !submission.carriesWork)
+        return DeliverCounted(settings, key, submission, nullptr, now);
+    WorkChallenge challenge;
+    const Answer checked = CheckWork(settings, submission, now, challenge);
+    if (checked.status != 200) return checked;
+    return DeliverCounted(settings, key, submission, &challenge, now);
 }
 
 // `settings` keeps what was read of the settings, for the answer's page.
@@ -86,7 +98,9 @@ Answer Handle(DropSettings& settings) {
     if (!LoadSetup(settings, key, reason)) return NotSetUp(reason);
     const Submission submission = ReadSubmission(std::getenv("CONTENT_LENGTH"), key);
     if (!submission.accepted) return submission.refusal;
-    return DeliverCounted(settings, key, submission);
+    if (submission.asksForChallenge)
+        return ChallengeAnswer(settings, static_cast<int64_t>(std::time(nullptr)));
+    return Post(settings, key, submission);
 }
 
 }  // namespace

@@ -38,6 +38,38 @@ Submission Checked(const std::string& message, const DropKey& key) {
     return Accepted(message, false);
 }
 
+// The form's "challenge" and "work", when it holds either.
+Submission WithWork(Submission submission, const FieldMap& fields) {
+    const auto challenge = fields.find("challenge");
+    const auto solution = fields.find("work");
+    submission.carriesWork = challenge != fields.end() || solution != fields.end();
+    if (challenge != fields.end()) submission.challenge = challenge->second;
+    if (solution != fields.end()) submission.solution = solution->second;
+    return submission;
+}
+
+Submission AsksForChallenge() {
+    Submission submission;
+    submission.accepted = true;
+    submission.asksForChallenge = true;
+    return submission;
+}
+
+Submission ReadPost(const FormRequest& form, const DropKey& key) {
+    const auto message = form.fields.find("message");
+    const auto data = form.fields.find("data");
+    const auto none = form.fields.end();
+    if (message != none && data != none) return Refused(400, kBothFields);
+    if (message != none) return Checked(message->second, key);
+    if (data == none) {
+        if (form.fields.count("challenge")) return AsksForChallenge();
+        return Refused(400, kNeitherField);
+    }
+    const long long room = form.fields.count("challenge") ? kWorkFieldsRoom : 0;
+    if (form.length > kLargestDataForm + room) return Refused(413, kTooLarge);
+    return Encrypted(data->second, key.line);
+}
+
 }  // namespace
 
 Submission ReadSubmission(const char* contentLength, const DropKey& key) {
@@ -45,12 +77,7 @@ Submission ReadSubmission(const char* contentLength, const DropKey& key) {
     const FormRequest form = ReadFormRequest(contentLength, kLargestForm, std::cin);
     if (form.outcome == FormRequest::Outcome::kTooLarge) return Refused(413, kTooLarge);
     if (form.outcome == FormRequest::Outcome::kIncomplete) return Refused(400, kIncomplete);
-    const auto message = form.fields.find("message");
-    const auto data = form.fields.find("data");
-    const auto none = form.fields.end();
-    if (message != none && data != none) return Refused(400, kBothFields);
-    if (message != none) return Checked(message->second, key);
-    if (data == none) return Refused(400, kNeitherField);
-    if (form.length > kLargestDataForm) return Refused(413, kTooLarge);
-    return Encrypted(data->second, key.line);
+    const Submission submission = ReadPost(form, key);
+    if (!submission.accepted || submission.asksForChallenge) return submission;
+    return WithWork(submission, form.fields);
 }

@@ -8,6 +8,13 @@
 // URL-encoded message of a 1 MiB text (about 1.4 MiB of message, in which
 // "+", "/", "=" and each line feed take three bytes). A CONTENT_LENGTH over
 // 2 MiB is refused before any of the body is read.
+//
+// Proof of work: a form that holds "challenge" and neither "message" nor
+// "data" asks for a challenge; a message or text posted by the page's
+// script carries its solved challenge in "challenge" and the solution in
+// "work" (work/work_challenge.h). A post that holds neither is the form of
+// a browser without scripts. A form with a text and "challenge" may be
+// kWorkFieldsRoom bytes larger.
 #pragma once
 
 #include <string>
@@ -16,6 +23,8 @@
 #include "drop/drop_key.h"
 
 const long long kLargestDataForm = 1048576;
+// Room for "challenge" and "work" on top of a text's 1 MiB.
+const long long kWorkFieldsRoom = 256;
 const long long kLargestForm = 2097152;
 
 struct Submission {
@@ -24,6 +33,12 @@ struct Submission {
     std::string message;  // when accepted
     // True when the drop wrote the message from a posted text.
     bool encryptedHere = false;
+    // True for a form that only asks for a challenge.
+    bool asksForChallenge = false;
+    // True when the form holds "challenge" or "work"; their values, or "".
+    bool carriesWork = false;
+    std::string challenge;
+    std::string solution;
 };
 
 // `contentLength` is CONTENT_LENGTH as the server set it (null when unset);

@@ -19,7 +19,7 @@ trap 'umount "$WORK/full-state" 2>/dev/null || true; rm -rf "$WORK"' EXIT
 maildir="$WORK/mail"
 settings="$WORK/drop.conf"
 write_settings "$settings" "# the test's drop" "key = $KEY_FILE" "deliver = maildir $maildir" \
-  "state = $WORK" "per-hour = 1000"
+  "state = $WORK" "work = off" "per-hour = 1000"
 
 # run NAME BODY_FILE [VAR=VALUE...]: the answer in WORK/NAME.out, standard
 # error in WORK/NAME.err. CONTENT_LENGTH is the body's size unless given.
@@ -85,7 +85,7 @@ for row in "no_key|Key:alice:zz|$drop: file '$WORK/bad-key.txt' does not seem to
   "not_der|Key:alice:0123456789abcdef|"; do
   IFS='|' read -r name keytext err <<<"$row"
   printf '%s\n' "$keytext" >"$WORK/bad-key.txt"
-  write_settings "$WORK/bad.conf" "key = $WORK/bad-key.txt" "deliver = maildir $maildir" "state = $WORK"
+  write_settings "$WORK/bad.conf" "key = $WORK/bad-key.txt" "deliver = maildir $maildir" "state = $WORK" "work = off"
   run "key_$name" "$WORK/data.form" SCRIVLET_DROP_CONFIG="$WORK/bad.conf"
   [[ "$(status_of "key_$name")" == "Status: 500 Internal Server Error" ]] || fail "key_$name: $(status_of "key_$name")"
   [[ "$(body_of "key_$name")" == "$(json_answer false "$not_set_up")" ]] || fail "key_$name: $(body_of "key_$name")"
@@ -165,7 +165,7 @@ for id in "alice " $'alice\t' "José"; do
   printf 'Key:%s:%s\n' "$id" "$HEX1024" >"$WORK/id-key.txt"
   rm -rf "$WORK/id-mail"
   write_settings "$WORK/id.conf" "key = $WORK/id-key.txt" "deliver = maildir $WORK/id-mail" \
-    "state = $WORK" "per-hour = 1000"
+    "state = $WORK" "work = off" "per-hour = 1000"
   message_for "Key:$id:$HEX1024" "for $id" >"$WORK/id.msg"
   form message=@"$WORK/id.msg" >"$WORK/id.form"
   run id "$WORK/id.form" SCRIVLET_DROP_CONFIG="$WORK/id.conf"
@@ -177,7 +177,7 @@ echo "== the HTML answers"
 # They carry the form page's title, contact line and address from the
 # settings, and the reason; a refusal with Retry-After says when to try again.
 page_settings="$WORK/page.conf"
-write_settings "$page_settings" "key = $KEY_FILE" "deliver = maildir $maildir" "state = $WORK" "per-hour = 1000" \
+write_settings "$page_settings" "key = $KEY_FILE" "deliver = maildir $maildir" "state = $WORK" "work = off" "per-hour = 1000" \
   "title = Newsroom tips" "contact = Call 555 0100 & ask for Ana" "form = /tips/"
 run refused_html "$WORK/neither.form" HTTP_ACCEPT="text/html,application/xhtml+xml" SCRIVLET_DROP_CONFIG="$page_settings"
 text="Meet me at the usual place."
@@ -186,7 +186,7 @@ run sent_html "$WORK/text.form" HTTP_ACCEPT= SCRIVLET_DROP_CONFIG="$page_setting
 [[ "$(status_of sent_html)" == "Status: 200 OK" ]] || fail "sent page: $(status_of sent_html)"
 mkdir -m 700 "$WORK/full-hour"
 printf '%s\n' "$(date +%s)" >"$WORK/full-hour/deliveries"
-write_settings "$WORK/full-hour.conf" "key = $KEY_FILE" "deliver = maildir $maildir" "state = $WORK/full-hour" \
+write_settings "$WORK/full-hour.conf" "key = $KEY_FILE" "deliver = maildir $maildir" "state = $WORK/full-hour" "work = off" \
   "per-hour = 1" "title = Newsroom tips" "contact = Call 555 0100 & ask for Ana" "form = /tips/"
 run full_html "$WORK/text.form" HTTP_ACCEPT= SCRIVLET_DROP_CONFIG="$WORK/full-hour.conf"
 [[ "$(status_of full_html)" == "Status: 429 Too Many Requests" ]] || fail "full page: $(status_of full_html)"
@@ -250,7 +250,7 @@ lines_in() { if [[ -e $1 ]]; then wc -l <"$1"; else echo 0; fi; }
 # was running, no more.
 if command -v strace >/dev/null; then
   mkdir -m 700 "$WORK/cut-state"
-  write_settings "$WORK/cut.conf" "key = $KEY_FILE" "deliver = maildir $WORK/cut-mail" "state = $WORK/cut-state"
+  write_settings "$WORK/cut.conf" "key = $KEY_FILE" "deliver = maildir $WORK/cut-mail" "state = $WORK/cut-state" "work = off"
   env -i REQUEST_METHOD=POST CONTENT_LENGTH="$(stat -c %s "$WORK/message.form")" \
     SCRIVLET_DROP_CONFIG="$WORK/cut.conf" HTTP_ACCEPT=application/json \
     strace -qq -o /dev/null -e trace=link,linkat -e inject=link,linkat:signal=KILL \
@@ -271,7 +271,7 @@ if [[ -n ${DROP_TEST_NAMESPACE:-} && -e /usr/sbin/sendmail ]]; then
   mount --bind "$WORK/hung-sendmail" /usr/sbin/sendmail
   mkdir -m 700 "$WORK/hung-state"
   write_settings "$WORK/hung.conf" "key = $KEY_FILE" "deliver = mail tips@localhost" "sender = drop@localhost" \
-    "state = $WORK/hung-state" "per-hour = 1"
+    "state = $WORK/hung-state" "work = off" "per-hour = 1"
   run hung "$WORK/message.form" SCRIVLET_DROP_CONFIG="$WORK/hung.conf"
   umount /usr/sbin/sendmail
   expect_refusal hung "Status: 503 Service Unavailable" "The message could not be delivered; try again later." \
@@ -299,7 +299,7 @@ expect_sent past_64_bits
 # A time after now blocks for an hour at most.
 mkdir -m 700 "$WORK/one-state"
 printf '8202568488\n' >"$WORK/one-state/deliveries"
-write_settings "$WORK/one.conf" "key = $KEY_FILE" "deliver = maildir $maildir" "state = $WORK/one-state" "per-hour = 1"
+write_settings "$WORK/one.conf" "key = $KEY_FILE" "deliver = maildir $maildir" "state = $WORK/one-state" "work = off" "per-hour = 1"
 run future "$WORK/message.form" SCRIVLET_DROP_CONFIG="$WORK/one.conf"
 expect_refusal future "Status: 429 Too Many Requests" \
   "Too many messages have been sent here in the last hour."
@@ -307,12 +307,12 @@ grep -qx $'Retry-After: 3600\r' "$WORK/future.out" || fail "future: $(grep Retry
 # A state folder others may write is refused.
 mkdir -m 777 "$WORK/shared-state"
 chmod 777 "$WORK/shared-state"
-write_settings "$WORK/shared.conf" "key = $KEY_FILE" "deliver = maildir $maildir" "state = $WORK/shared-state"
+write_settings "$WORK/shared.conf" "key = $KEY_FILE" "deliver = maildir $maildir" "state = $WORK/shared-state" "work = off"
 run shared_state "$WORK/message.form" SCRIVLET_DROP_CONFIG="$WORK/shared.conf"
 expect_refusal shared_state "Status: 500 Internal Server Error" "$not_set_up" \
   "$drop: state folder: '$WORK/shared-state' may be written by others than its owner (mode 777): only the drop's user may write it"
 # Every missing folder above the maildir is made, the drop's user's alone.
-write_settings "$WORK/deep.conf" "key = $KEY_FILE" "deliver = maildir $WORK/deep/er/mail" "state = $WORK"
+write_settings "$WORK/deep.conf" "key = $KEY_FILE" "deliver = maildir $WORK/deep/er/mail" "state = $WORK" "work = off"
 run deep "$WORK/message.form" SCRIVLET_DROP_CONFIG="$WORK/deep.conf"
 [[ -n "$(find "$WORK/deep/er/mail/new" -type f)" ]] || fail "deep: nothing in $WORK/deep/er/mail/new"
 [[ "$(stat -c %a "$WORK/deep" "$WORK/deep/er")" == $'700\n700' ]] || fail "deep: modes $(stat -c %a "$WORK/deep" "$WORK/deep/er")"
@@ -322,7 +322,7 @@ if [[ -n ${DROP_TEST_NAMESPACE:-} ]]; then
   mkdir "$WORK/full-state"
   mount -t tmpfs -o size=4k,mode=0700 tmpfs "$WORK/full-state"
   head -c 4096 /dev/zero >"$WORK/full-state/filler" || true
-  write_settings "$WORK/full.conf" "key = $KEY_FILE" "deliver = maildir $maildir" "state = $WORK/full-state"
+  write_settings "$WORK/full.conf" "key = $KEY_FILE" "deliver = maildir $maildir" "state = $WORK/full-state" "work = off"
   run full_state "$WORK/message.form" SCRIVLET_DROP_CONFIG="$WORK/full.conf"
   expect_refusal full_state "Status: 507 Insufficient Storage" \
     "There is no room for the message on this server; try again later." \

@@ -23,7 +23,7 @@ maildir="$WORK/mail"
 
 # drop_settings DELIVER [MORE...]: the settings the server's drop reads.
 drop_settings() {
-  write_settings "$SCRIVLET_DROP_CONFIG" "key = $KEY_FILE" "deliver = $1" "state = $WORK/state" "${@:2}"
+  write_settings "$SCRIVLET_DROP_CONFIG" "key = $KEY_FILE" "deliver = $1" "state = $WORK/state" "${@:2}" "work = off"
 }
 fresh_maildir() {
   rm -rf "$maildir" "$WORK/state/"*

@@ -30,7 +30,7 @@ mailbox="$WORK/mailbox/dropbox.mbox"
 start_postfix "$pf" dropbox "$mailbox"
 
 write_settings "$SCRIVLET_DROP_CONFIG" "key = $KEY_FILE" "deliver = mail dropbox@localhost" \
-  "sender = drop@drop-test.localdomain" "state = $WORK/state" "per-hour = 2"
+  "sender = drop@drop-test.localdomain" "state = $WORK/state" "per-hour = 2" "work = off"
 start_lighttpd "$WORK/bin/scrivlet" "$WORK/server"
 
 mails_in_mailbox() { grep -c '^From drop@drop-test.localdomain ' "$mailbox" || true; }

@@ -142,7 +142,7 @@ def check_good_message(page, size, shot):
     assert page.text("data-room") == "about 1,000,000 characters"
     assert page.text("where-encrypted") == WILL_ENCRYPT_HERE
     page.paste("key", context.key2048)
-    assert page.text("key-about") == "Encrypting for: browser · 2048-bit RSA key"
+    assert page.text("key-about") == "Only browser can read the message (key length: 2048 bits)."
     page.paste("data", DATA)
     room = BODY_LIMIT - 10 - encoded_size(context.key2048)
     assert page.text("data-count") == "%d characters, %d%% of the room used." % (
@@ -203,7 +203,7 @@ def case_pem_public_key(page):
     page.paste("key", "\n  " + page.context.public_pem2048 + "\n")
     assert page.value("key") == page.context.hex2048
     assert page.text("status") == "The pasted public key was turned into a key line."
-    assert page.text("key-about") == "Encrypting for: a key without an ID · 2048-bit RSA key"
+    assert page.text("key-about") == "Only the holder of this key can read the message (key length: 2048 bits)."
     page.screenshot("pem-key")
     text = "A text for a key pasted as PEM."
     page.check_message(page.encrypt(None, text), text, key_id="")
@@ -225,7 +225,7 @@ def case_key_sizes(page):
     page.open()
     for pem, key_id, key, text in cases:
         page.paste("key", key)
-        assert page.text("key-about").endswith("%s-bit RSA key" % pem[3:]), page.text("key-about")
+        assert page.text("key-about").endswith("(key length: %s bits)." % pem[3:]), page.text("key-about")
         page.check_message(page.encrypt(None, text), text, key_id=key_id, pem=pem)
         page.element("another").click()
     assert context.program_requests_seen() == before, "the page sent a text to the program"
@@ -370,7 +370,7 @@ def case_key_refused_as_the_program_refuses(page):
     assert not page.shown("key-about")
     page.paste("key", page.context.read_key("rsa1024.hex"))
     assert page.text("key-about") == (
-        "Encrypting for: a key without an ID · 1024-bit RSA key. Keys below 2048 bits are no longer safe.")
+        "Only the holder of this key can read the message (key length: 1024 bits). Keys shorter than 2048 bits are no longer safe.")
     assert not page.shown("key-problem")
 
 

@@ -5,10 +5,12 @@ shipped configuration, scrivlet-drop delivering to a maildir.
     drop_browser_test.py BASE_URL MAILDIR KEY_ID KEYS_DIR OPEN_MESSAGE
                          SCRIVLET_OPEN OUTPUT_DIR HOST CONTACT AXE_JS STATE_DIR
 
-With scripts on, the page writes the message and posts only the field
-"message": the browser's own record of the request (DevTools' Network log)
-must show that field alone, holding exactly the message the page shows and
-the maildir receives, and nothing of the text. Where the browser offers no
+With scripts on, the page asks the drop for a challenge, says how far its
+proof of work got, and posts the solved challenge and the field "message":
+the browser's own record of the requests (DevTools' Network log) must show
+those fields alone, a solution that Python's hashlib finds right, and a
+message that is exactly the one the maildir receives, with nothing of the
+text. Where the browser offers no
 Web Crypto (plain HTTP under a name that is not loopback) the page posts the
 text as "data"; with scripts off the form posts it and the drop answers with
 its own page, which carries the page's title, contact line and a link back.
@@ -19,6 +21,7 @@ scripts are switched off through DevTools. Screenshots go to OUTPUT_DIR; a
 failing case leaves FAILED-<case>.png there.
 """
 
+import hashlib
 import json
 import os
 import shutil
@@ -47,6 +50,8 @@ SENT_ENCRYPTED_BY_SERVER = "Your text was sent to the server, which encrypted it
 NOT_STORED = "The message could not be stored."
 HOUR_FULL = "Too many messages have been sent here in the last hour."
 NOTHING_SENT = "Nothing was delivered; what you typed is still here."
+WORKING = "Your browser is doing a moment of work that keeps floods of messages out: "
+ASK_FOR_CHALLENGE = "challenge=new"
 
 
 class DropContext(Site):
@@ -79,7 +84,8 @@ class DropContext(Site):
 
 def drop_posts(driver):
     """The POSTs the browser sent to the drop since the last call, from its
-    Network log: (headers, the fields of the body)."""
+    Network log: (headers, the fields of the body), without the requests
+    for a challenge."""
     posts = []
     for entry in driver.get_log("performance"):
         event = json.loads(entry["message"])["message"]
@@ -91,8 +97,33 @@ def drop_posts(driver):
         assert urllib.parse.urlsplit(request["url"]).path == DROP_PATH, request["url"]
         assert "postData" in request, "the log holds no body for the POST"
         body = request["postData"]
+        if body == ASK_FOR_CHALLENGE:
+            continue
         posts.append((request["headers"], body, urllib.parse.parse_qs(body, keep_blank_values=True)))
     return posts
+
+
+def check_work(fields):
+    """The post's challenge is the drop's, solved: the first 6 bytes of
+    SHA-256("CHALLENGE:N"), big-endian, below 2^48 / WORK."""
+    (challenge,), (solution,) = fields["challenge"], fields["work"]
+    work = int(challenge.split(".")[0])
+    digest = hashlib.sha256(("%s:%s" % (challenge, solution)).encode("ascii")).digest()
+    assert int.from_bytes(digest[:6], "big") < 2 ** 48 // work, (challenge, solution)
+
+
+def record_status(page):
+    """From here on the page's status line is recorded in window.saidSoFar."""
+    page.driver.execute_script(
+        "window.saidSoFar = []; const status = document.getElementById('status');"
+        "new MutationObserver(() => window.saidSoFar.push(status.textContent))"
+        ".observe(status, { childList: true, subtree: true, characterData: true });")
+
+
+def check_progress_shown(page):
+    said = page.driver.execute_script("return window.saidSoFar")
+    working = [text for text in said if text.startswith(WORKING)]
+    assert working and working[0] == WORKING + "0% done.", said
 
 
 def fill(page, url, size, shot, scheme="light"):
@@ -146,12 +177,15 @@ def check_arrived(context, text):
 def check_sent_here(page, size, shot, scheme="light"):
     fill(page, None, size, shot, scheme)
     assert page.text("where-encrypted") == WILL_SEND_ENCRYPTED
+    record_status(page)
     check_sent(page, size, shot)
+    check_progress_shown(page)
     assert page.text("how-encrypted") == SENT_ENCRYPTED_HERE
     (post,) = drop_posts(page.driver)
     headers, body, fields = post
     assert headers.get("Accept") == "application/json", headers
-    assert list(fields) == ["message"], body[:300]
+    assert list(fields) == ["challenge", "work", "message"], body[:300]
+    check_work(fields)
     assert check_arrived(page.context, DATA) == fields["message"][0]
     for part in ("Dear Ana", "Dear+Ana", "tip", "Indented"):
         assert part not in body, part
@@ -215,21 +249,23 @@ def case_empty_text_phone(page):
 
 
 def fill_the_hour(context, wait):
-    """The drop's counter as if its hour (60, scripts/serve's default) were
-    full, the oldest delivery leaving it in `wait` seconds."""
-    counter = os.path.join(context.state, "deliveries")
-    with open(counter, "w", encoding="ascii") as times:
-        times.write("%d\n" % (time.time() - 3600 + wait) * 60)
-    os.chmod(counter, 0o600)
-    shutil.chown(counter, "www-data")
-    return counter
+    """The drop's counters as if both shares of its hour (54 with scripts and
+    6 without, from scripts/serve's 60) were full, the oldest delivery
+    leaving them in `wait` seconds."""
+    counters = [os.path.join(context.state, name) for name in ("deliveries", "deliveries-no-script")]
+    for counter in counters:
+        with open(counter, "w", encoding="ascii") as times:
+            times.write("%d\n" % (time.time() - 3600 + wait) * 60)
+        os.chmod(counter, 0o600)
+        shutil.chown(counter, "www-data")
+    return counters
 
 
 def case_hour_full(page):
     """A full hour: the refusal says, in minutes, when to try again, with
     scripts on and off; the page without scripts carries the page's title,
     its contact line and a link back to the form."""
-    counter = fill_the_hour(page.context, 150)
+    counters = fill_the_hour(page.context, 150)
     try:
         fill(page, None, PHONE, "hour-full")
         page.submit()
@@ -256,7 +292,8 @@ def case_hour_full(page):
         finally:
             driver.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": False})
     finally:
-        os.remove(counter)
+        for counter in counters:
+            os.remove(counter)
     assert not set(os.listdir(os.path.join(page.context.maildir, "new"))) - page.context.seen
 
 
@@ -282,7 +319,8 @@ def case_sent_without_web_crypto(page):
     check_arrived(page.context, DATA)
     ((headers, body, fields),) = posted + drop_posts(page.driver)
     assert headers.get("Accept") == "application/json", headers
-    assert list(fields) == ["data"], body[:300]
+    assert list(fields) == ["challenge", "work", "data"], body[:300]
+    check_work(fields)
     assert fields["data"] == [DATA.replace("\n", "\r\n")]
 
 

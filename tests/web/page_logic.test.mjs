@@ -62,8 +62,8 @@ describe("a key that can be used", () => {
   }
 
   test("what the page shows about it", () => {
-    assert.equal(describeKey(readKeyText(`Key:acme:${hexOf("rsa3072")}`)), "Encrypting for: acme · 3072-bit RSA key");
-    assert.equal(describeKey(readKeyText(hexOf("rsa457"))), "Encrypting for: a key without an ID · 457-bit RSA key");
+    assert.equal(describeKey(readKeyText(`Key:acme:${hexOf("rsa3072")}`)), "Only acme can read the message (key length: 3072 bits).");
+    assert.equal(describeKey(readKeyText(hexOf("rsa457"))), "Only the holder of this key can read the message (key length: 457 bits).");
   });
 });
 

@@ -18,6 +18,8 @@ import {
 import { counted, roomText, textCount, textRoom } from "../../deploy/www/text-room.js";
 import { KeyField, aboutKey, keyLineToSend } from "../../deploy/www/key-field.js";
 import { encryptForm, sendToDrop } from "../../deploy/www/sending.js";
+import { solves } from "../../deploy/www/work-solver.js";
+import { workingText } from "../../deploy/www/drop-work.js";
 import {
   ENCRYPTED_BY_SERVER, ENCRYPTED_HERE, SENT_ENCRYPTED_BY_SERVER, SENT_ENCRYPTED_HERE, cameOverPlainHttp,
 } from "../../deploy/www/where-encrypted.js";
@@ -165,22 +167,28 @@ describe("the key field", () => {
 
   test("what the page says of a key", () => {
     const field = new KeyField();
-    assert.equal(aboutKey(field.read(hexOf("rsa2048")).key), "Encrypting for: a key without an ID · 2048-bit RSA key");
+    assert.equal(aboutKey(field.read(hexOf("rsa2048")).key), "Only the holder of this key can read the message (key length: 2048 bits).");
     assert.equal(aboutKey(field.read(`Key:bob:${hexOf("rsa1024")}`).key),
-      "Encrypting for: bob · 1024-bit RSA key. Keys below 2048 bits are no longer safe.");
+      "Only bob can read the message (key length: 1024 bits). Keys shorter than 2048 bits are no longer safe.");
   });
 });
 
 describe("sending a form", () => {
   const realFetch = globalThis.fetch;
   let posts;
+  let challenges;
   // The server's side: records each request and answers with `status`,
-  // `text` and `headers`.
-  function serve(status, text, headers = {}) {
+  // `text` and `headers`; a request for a challenge with `challenge`
+  // (by default a drop that asks for no work).
+  function serve(status, text, headers = {}, challenge = [200, '{"challenge":"","work":0}']) {
     posts = [];
+    challenges = [];
     globalThis.fetch = async (url, options) => {
-      posts.push({ url, body: options.body, accept: options.headers.Accept });
-      return { status, text: async () => text, headers: { get: (name) => headers[name] ?? null } };
+      const asked = options.body === "challenge=new";
+      (asked ? challenges : posts).push({ url, body: options.body, accept: options.headers.Accept });
+      const [answerStatus, answerText] = asked ? challenge : [status, text];
+      return { status: answerStatus, text: async () => answerText,
+        headers: { get: (name) => headers[name] ?? null } };
     };
   }
   afterEach(() => {
@@ -234,6 +242,7 @@ describe("sending a form", () => {
     const outcome = await sendToDrop(form(true), (text) => said.push(text));
     assert.deepEqual(outcome, { sent: true, where: SENT_ENCRYPTED_HERE });
     assert.deepEqual(said, ["Sending…"]);
+    assert.deepEqual(challenges, [{ url: "/post-here", body: "challenge=new", accept: "application/json" }]);
     assert.equal(posts.length, 1);
     assert.equal(posts[0].accept, "application/json");
     const message = new URLSearchParams(posts[0].body).get("message");
@@ -245,6 +254,27 @@ describe("sending a form", () => {
     serve(200, '{"sent":true,"text":"Sent."}');
     assert.deepEqual(await sendToDrop(form(false), () => {}), { sent: true, where: SENT_ENCRYPTED_BY_SERVER });
     assert.equal(posts[0].body, "data=a+b%0D%0A");
+  });
+
+  test("to a drop that asks for work: the solved challenge posted before the text", async () => {
+    const challenge = "64.1797545412.0123456789abcdef0123456789abcdef." + "cd".repeat(32);
+    serve(200, '{"sent":true,"text":"Sent."}', {}, [200, `{"challenge":"${challenge}","work":64}`]);
+    const said = [];
+    assert.deepEqual(await sendToDrop(form(false), (text) => said.push(text)),
+      { sent: true, where: SENT_ENCRYPTED_BY_SERVER });
+    const fields = new URLSearchParams(posts[0].body);
+    assert.deepEqual([...fields.keys()], ["challenge", "work", "data"]);
+    assert.equal(fields.get("challenge"), challenge);
+    assert.ok(solves(challenge, 64, fields.get("work")));
+    assert.equal(said[0], workingText(0));
+    assert.equal(said.at(-1), "Sending…");
+  });
+
+  test("to a drop whose hour is full: no work, nothing posted, when to try again", async () => {
+    serve(500, "", { "Retry-After": "60" }, [429, '{"sent":false,"text":"Full."}']);
+    assert.deepEqual(await sendToDrop(form(false), () => {}), { failure: { field: "form", report: "Full.",
+      hint: "Nothing was delivered; what you typed is still here. Try again in 1 minute." }, outcome: "Not sent" });
+    assert.deepEqual(posts, []);
   });
 
   test("to a drop that refuses, with when to try again", async () => {

@@ -1,7 +1,7 @@
 // Prints deploy/www/contract.js: the page's copy of what it shares with the
 // programs (the key line's first-sight checks, the RSA key limits, the
 // bounds on a protected key's cost, the message layout, the writer's CGI
-// answers, the form's size cap), taken from
+// answers, the form's size cap, a proof of work's solution), taken from
 // the programs' own headers so that a changed C++ value or a reworded answer
 // cannot leave the page behind. One "export const NAME = VALUE;" a line,
 // which deploy/write-page reads as well.
@@ -17,6 +17,7 @@
 #include "keyfile/passphrase.h"
 #include "keygen/keygen_options.h"
 #include "keyline/key_line.h"
+#include "work/work_challenge.h"
 
 namespace {
 
@@ -110,5 +111,8 @@ int main() {
         "// The largest form body with a text, in bytes, as the drop and the web server take it\n"
         "// (drop/submission.h).");
     Constant("LARGEST_TEXT_FORM", kLargestDataForm);
+
+    Heading("// Proof of work: the most digits of a solution (work/work_challenge.h).");
+    Constant("WORK_SOLUTION_DIGITS", static_cast<long long>(kLongestSolution));
     return 0;
 }

@@ -1,0 +1,26 @@
+#include "drop/state_folder.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+std::string SharedFolderFault(const std::string& dir) {
+    struct stat status {};
+    if (stat(dir.c_str(), &status) != 0 || (status.st_mode & (S_IWGRP | S_IWOTH)) == 0) return "";
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(status.st_mode & 07777));
+    return "'" + dir + "' may be written by others than its owner (mode " + mode +
+           "): only the drop's user may write it";
+}
+
+LockedState::LockedState(const std::string& dir, const std::string& lockPath)
+    : fault_(SharedFolderFault(dir)) {
+    if (!fault_.empty()) return;
+    lock_ = Descriptor(open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!lock_.IsOpen() || flock(lock_.get(), LOCK_EX) != 0)
+        fault_ = "cannot lock '" + lockPath + "': " + std::strerror(errno);
+}
