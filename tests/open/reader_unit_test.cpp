@@ -2,6 +2,9 @@
 // date stamp, where the first message ends, and text made printable.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <string>
 
@@ -144,6 +147,25 @@ TEST(PrintableText, EscapesControlsAndWhatIsNoUtf8) {
         {"\xc0\xaf \xed\xa0\x80 \xf4\x90\x80\x80", "\\xc0\\xaf \\xed\\xa0\\x80 \\xf4\\x90\\x80\\x80"},
     };
     for (const auto& c : cases) EXPECT_EQ(PrintableText(c.text), c.shown) << c.shown;
+}
+
+// A line that has not ended yet is searched for its line feed only where the
+// input grew: bytes searched once are never read again, so a long input
+// without line feeds takes linear time. Proven by taking the searched bytes
+// away from the process before the next call.
+TEST(FirstMessageEnd, NeverSearchesTheSameBytesTwice) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t pages = 4;
+    void* mapped = mmap(nullptr, pages * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    char* data = static_cast<char*>(mapped);
+    std::fill(data, data + pages * page, 'x');
+    FirstMessageEnd end;
+    for (size_t grown = 1; grown <= pages; ++grown) {
+        EXPECT_EQ(end.Scan(data, grown * page), FirstMessageEnd::kNotYet);
+        ASSERT_EQ(mprotect(data + (grown - 1) * page, page, PROT_NONE), 0);
+    }
+    munmap(mapped, pages * page);
 }
 
 }  // namespace
