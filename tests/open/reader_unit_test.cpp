@@ -160,9 +160,10 @@ TEST(FirstMessageEnd, NeverSearchesTheSameBytesTwice) {
     ASSERT_NE(mapped, MAP_FAILED);
     char* data = static_cast<char*>(mapped);
     std::fill(data, data + pages * page, 'x');
+    const size_t never = FirstMessageEnd::kNotYet;
     FirstMessageEnd end;
     for (size_t grown = 1; grown <= pages; ++grown) {
-        EXPECT_EQ(end.Scan(data, grown * page), FirstMessageEnd::kNotYet);
+        EXPECT_EQ(end.Scan(data, grown * page), never);
         ASSERT_EQ(mprotect(data + (grown - 1) * page, page, PROT_NONE), 0);
     }
     munmap(mapped, pages * page);
