@@ -39,6 +39,9 @@ size_t Bound(int fd, size_t& firstReservation) {
 STLString ReadMessageInput(int fd) {
     size_t want = 0;
     const size_t bound = Bound(fd, want);
+    // A regular file's rest is asked for at once: a read returns at most
+    // about 2 GiB, and a larger file goes on where it stopped.
+    const size_t nextWant = want > kStepSize ? want : kStepSize;
     STLString input;
     FirstMessageEnd end;
     for (;;) {
@@ -64,6 +67,6 @@ STLString ReadMessageInput(int fd) {
             input.resize(messageEnd);
             return input;
         }
-        want = kStepSize;
+        want = nextWant;
     }
 }

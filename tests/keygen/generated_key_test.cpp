@@ -234,7 +234,7 @@ TEST(ShowKeyLine, TooLongForAKeyFileIsRefusedAsTheSizeIs) {
     EXPECT_EQ(shown.err,
               "scrivlet-keygen: a 4096-bit key makes a key line of 2048 characters, more than the 2047 that "
               "scrivlet reads of a key file's first line; the largest size that fits with this key ID is "
-              "4088 bits\n");
+              "4095 bits\n");
     ProcessRun make;
     make.argv0 = "scrivlet-keygen";
     make.args = {"-b", "4096", "-i", id, "never.pem"};

@@ -244,7 +244,8 @@ TEST(PassphraseFile, AnEmptyOneIsNamedAsEmpty) {
     EXPECT_EQ(refused.err, "scrivlet-open: the passphrase in '" + dir / "empty" + "' is empty\n");
 
     const std::string emptyProtected = dir / "empty-protected.pem";
-    Shell("openssl pkey -in '" + KeyPem("rsa1024") + "' -aes256 -passout pass: -out '" + emptyProtected + "'");
+    Shell("openssl pkey -in '" + KeyPem("rsa1024") + "' -aes256 -passout pass: -out '" + emptyProtected +
+          "'");
     WriteFile(dir / "message", WriteMessage("rsa1024", "alice", "Meet me at noon."));
     const ProcessResult opened =
         RunOpener({"-k" + emptyProtected, "--passphrase-file", dir / "empty", dir / "message"}, "");

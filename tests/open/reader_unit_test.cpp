@@ -1,7 +1,6 @@
 // The reader's own logic: strict base64, line numbering and white space, the
 // date stamp, where the first message ends, and text made printable.
 #include <gtest/gtest.h>
-
 #include <sys/mman.h>
 #include <unistd.h>
 
