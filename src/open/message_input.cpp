@@ -29,12 +29,16 @@ size_t Bound(int fd, size_t& firstReservation) {
 }
 
 [[noreturn]] void ThrowTooLarge() {
-    throw MessageError("the input runs past " + std::to_string(kMostStreamBytes >> 20) + " MiB (" +
-                       std::to_string(kMostStreamBytes) +
-                       " bytes) without the end of a message; a message that large opens only from a file");
+    throw MessageError(StreamTooLargeLine());
 }
 
 }  // namespace
+
+std::string StreamTooLargeLine() {
+    return "the input runs past " + std::to_string(kMostStreamBytes >> 20) + " MiB (" +
+           std::to_string(kMostStreamBytes) +
+           " bytes) without the end of a message; a message that large opens only from a file";
+}
 
 STLString ReadMessageInput(int fd) {
     size_t want = 0;
