@@ -7,9 +7,14 @@
 // contact (default none) and form (the form page's URL, default
 // "/scrivlet/"). Paths are absolute; addresses are plain "local@domain"
 // without spaces, quotes or angle brackets, so that they are safe in a mail
-// header and on a command line.
+// header and on a command line. group (a group's name or number, none by
+// default) shares a maildir with the recipients in that group
+// (drop/maildir_delivery.h); the drop's user must be in it too.
 #pragma once
 
+#include <sys/types.h>
+
+#include <optional>
 #include <string>
 
 #include "drop/answer.h"
@@ -19,8 +24,9 @@ enum class DeliveryKind { kMaildir, kMail };
 struct DropSettings {
     std::string keyFile;
     DeliveryKind delivery = DeliveryKind::kMaildir;
-    std::string maildir;  // for kMaildir
-    std::string address;  // for kMail
+    std::string maildir;         // for kMaildir
+    std::string address;         // for kMail
+    std::optional<gid_t> group;  // for kMaildir: the group that reads it
     std::string sender;
     long perHour = 60;
     std::string stateDir;

@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# What a recipient on the drop's server does: ten messages reach the drop
+# (five written in the browser and posted as "message", five posted as text
+# for the drop to encrypt) and one arrives damaged; a single scrivlet-open
+# --maildir --to, typed on a terminal, asks for the protected key's
+# passphrase once, writes ten files of exactly the texts sent, mode 0600,
+# moves those ten messages to cur/ and leaves the damaged one in new/ with
+# its reason. Run by root, the drop shares the maildir with a group
+# ("group" in its settings) and the recipient is an ordinary account in it.
+#   drop_maildir_test.sh DROP SCRIVLET SCRIVLET_OPEN KEYS_DIR
+set -euo pipefail
+drop="$(realpath "$1")" scrivlet="$(realpath "$2")" opener="$(realpath "$3")" keys="$(realpath "$4")"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+chmod 711 "$work"
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+passphrase="correct horse battery"
+openssl pkey -in "$keys/rsa2048.pem" -aes256 -passout pass:"$passphrase" -out "$work/desk.pem"
+printf 'Key:desk:%s\n' "$(tr -d '\r\n' <"$keys/rsa2048.hex")" >"$work/desk.key"
+chmod 644 "$work/desk.key"
+maildir="$work/drop/maildir"
+settings=("key = $work/desk.key" "deliver = maildir $maildir" "state = $work/state" "per-hour = 1000")
+recipient=()
+mkdir "$work/desk"
+if ((EUID == 0)); then
+  # A group and an account that exist only as numbers: nothing is added to
+  # the system's lists.
+  settings+=("group = 4242")
+  recipient=(setpriv --reuid=4243 --regid=4243 --groups=4242 --)
+  chown 4243:4243 "$work/desk" "$work/desk.pem"
+fi
+printf '%s\n' "${settings[@]}" >"$work/drop.conf"
+mkdir -m 700 "$work/state"
+
+post() {
+  local body="$1"
+  env -i REQUEST_METHOD=POST CONTENT_LENGTH="$(stat -c %s "$body")" SCRIVLET_DROP_CONFIG="$work/drop.conf" \
+    HTTP_ACCEPT=application/json "$drop" <"$body"
+}
+
+# Odd ones written as the page's script writes them, even ones as text.
+mkdir "$work/sent"
+for i in $(seq 1 10); do
+  printf 'Tip %s of ten: the ledger is in the blue binder, page %s.\nÉtienne knows — ask him before Friday.\n' \
+    "$i" "$((i * 7))" >"$work/sent/$i.txt"
+  ((i % 2 == 0)) || "$scrivlet" -k "$work/desk.key" <"$work/sent/$i.txt" >"$work/sent/$i.msg"
+done
+python3 - "$work/sent" <<'PY'
+import os, sys, urllib.parse
+for i in range(1, 11):
+    path = os.path.join(sys.argv[1], str(i))
+    field, source = ("message", path + ".msg") if i % 2 else ("data", path + ".txt")
+    with open(path + ".form", "w") as form:
+        form.write(urllib.parse.urlencode([(field, open(source, "rb").read())]))
+PY
+for i in $(seq 1 10); do
+  answer="$(post "$work/sent/$i.form" | sed '1,/^\r$/d')"
+  [[ "$answer" == '{"sent":true,"text":"Sent."}' ]] || fail "message $i: the drop answered $answer"
+done
+delivered=("$maildir"/new/*)
+((${#delivered[@]} == 10)) || fail "${#delivered[@]} messages in new/, not 10"
+if ((EUID == 0)); then
+  for file in "${delivered[@]}"; do
+    [[ "$(stat -c '%a %g' "$file")" == "640 4242" ]] || fail "$file: $(stat -c '%a %g' "$file"), not 640 with the group"
+  done
+  [[ "$(stat -c '%a %g' "$maildir/new" "$maildir/cur")" == $'2770 4242\n2770 4242' ]] ||
+    fail "new/ and cur/: $(stat -c '%a %g' "$maildir/new" "$maildir/cur")"
+fi
+# A message damaged on the way, arriving last.
+damaged="$maildir/new/9999999999.Rdamaged.desk"
+python3 - "${delivered[0]}" "$damaged" <<'PY'
+import sys
+lines = open(sys.argv[1], "rb").read().split(b"\n")
+at = lines.index(b"**") + 1
+letter = next(i for i, c in enumerate(lines[at]) if chr(c).isalpha())
+lines[at] = lines[at][:letter] + bytes([lines[at][letter] ^ 0x20]) + lines[at][letter + 1:]
+open(sys.argv[2], "wb").write(b"\n".join(lines))
+PY
+chmod 640 "$damaged"
+((EUID != 0)) || chgrp 4242 "$damaged"
+
+# The recipient's one command, on a terminal: the passphrase is asked once.
+python3 - "$work/desk" "$passphrase" "${recipient[@]}" "$opener" -k "$work/desk.pem" --maildir "$maildir" \
+  --to texts >"$work/terminal.out" <<'PY'
+import fcntl, os, select, subprocess, sys, termios, time
+cwd, passphrase, argv = sys.argv[1], sys.argv[2].encode(), sys.argv[3:]
+master, slave = os.openpty()
+def take_terminal():
+    fcntl.ioctl(2, termios.TIOCSCTTY, 0)
+process = subprocess.Popen(argv, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=slave,
+                           start_new_session=True, preexec_fn=take_terminal, env={"PATH": "/usr/bin:/bin"})
+os.close(slave)
+seen, typed, end = b"", False, time.monotonic() + 60
+while time.monotonic() < end:
+    if not typed and b"': " in seen:
+        os.write(master, passphrase + b"\n")
+        typed = True
+    if not select.select([master], [], [], 1)[0]:
+        if process.poll() is not None:
+            break
+        continue
+    try:
+        chunk = os.read(master, 4096)
+    except OSError:
+        break
+    if not chunk:
+        break
+    seen += chunk
+print(process.wait(timeout=30))
+sys.stdout.write(seen.decode().replace("\r\n", "\n"))
+PY
+status="$(head -n1 "$work/terminal.out")"
+[[ $status == 1 ]] || fail "the opener's status was $status, not 1 (one message was damaged)"
+prompts="$(grep -o "Passphrase for '$work/desk.pem': " "$work/terminal.out" | wc -l)"
+[[ $prompts == 1 ]] || fail "the passphrase was asked $prompts times: $(cat "$work/terminal.out")"
+grep -qxF "$opener: $damaged #1: the fingerprint does not match the text: the message was altered or damaged" \
+  "$work/terminal.out" || fail "no reason for the damaged message: $(cat "$work/terminal.out")"
+[[ "$(grep -c ', saved as texts/' "$work/terminal.out")" == 10 ]] || fail "not ten saved: $(cat "$work/terminal.out")"
+
+# Ten files, private, each exactly one of the texts sent.
+texts=("$work/desk/texts"/*)
+((${#texts[@]} == 10)) || fail "${#texts[@]} files under --to, not 10"
+for file in "${texts[@]}"; do
+  [[ "$(stat -c %a "$file")" == 600 ]] || fail "$file: mode $(stat -c %a "$file")"
+done
+[[ "$(sha256sum "${texts[@]}" | cut -d' ' -f1 | sort)" == "$(sha256sum "$work/sent"/*.txt | cut -d' ' -f1 | sort)" ]] ||
+  fail "the files under --to are not the texts sent"
+# The ten in cur/, seen; the damaged one still new.
+[[ "$(ls "$maildir/new")" == "$(basename "$damaged")" ]] || fail "new/ holds $(ls "$maildir/new")"
+seen_count="$(find "$maildir/cur" -name '*:2,S' | wc -l)"
+[[ $seen_count == 10 ]] || fail "$seen_count messages in cur/ marked seen, not 10"
+
+((failures == 0)) || exit 1
+echo "all passed"
