@@ -5,11 +5,15 @@
 # --maildir --to, typed on a terminal, asks for the protected key's
 # passphrase once, writes ten files of exactly the texts sent, mode 0600,
 # moves those ten messages to cur/ and leaves the damaged one in new/ with
-# its reason. Run by root, the drop shares the maildir with a group
-# ("group" in its settings) and the recipient is an ordinary account in it.
-#   drop_maildir_test.sh DROP SCRIVLET SCRIVLET_OPEN KEYS_DIR
+# its reason. The command is the README's, for "A shell user on the server",
+# with the test's maildir for the README's. Run by root, the drop shares the
+# maildir with a group ("group" in its settings) and the recipient is an
+# ordinary account in it. Then the README's command for "A mail user" opens
+# the same messages as saved mails, as written.
+#   drop_maildir_test.sh DROP SCRIVLET SCRIVLET_OPEN KEYS_DIR README
 set -euo pipefail
 drop="$(realpath "$1")" scrivlet="$(realpath "$2")" opener="$(realpath "$3")" keys="$(realpath "$4")"
+readme="$(realpath "$5")"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 chmod 711 "$work"
@@ -20,19 +24,19 @@ fail() {
 }
 
 passphrase="correct horse battery"
-openssl pkey -in "$keys/rsa2048.pem" -aes256 -passout pass:"$passphrase" -out "$work/desk.pem"
+mkdir "$work/desk"
+openssl pkey -in "$keys/rsa2048.pem" -aes256 -passout pass:"$passphrase" -out "$work/desk/tips.pem"
 printf 'Key:desk:%s\n' "$(tr -d '\r\n' <"$keys/rsa2048.hex")" >"$work/desk.key"
 chmod 644 "$work/desk.key"
 maildir="$work/drop/maildir"
 settings=("key = $work/desk.key" "deliver = maildir $maildir" "state = $work/state" "per-hour = 1000")
 recipient=()
-mkdir "$work/desk"
 if ((EUID == 0)); then
   # A group and an account that exist only as numbers: nothing is added to
   # the system's lists.
   settings+=("group = 4242")
   recipient=(setpriv --reuid=4243 --regid=4243 --groups=4242 --)
-  chown 4243:4243 "$work/desk" "$work/desk.pem"
+  chown 4243:4243 "$work/desk" "$work/desk/tips.pem"
 fi
 printf '%s\n' "${settings[@]}" >"$work/drop.conf"
 mkdir -m 700 "$work/state"
@@ -85,15 +89,19 @@ chmod 640 "$damaged"
 ((EUID != 0)) || chgrp 4242 "$damaged"
 
 # The recipient's one command, on a terminal: the passphrase is asked once.
-python3 - "$work/desk" "$passphrase" "${recipient[@]}" "$opener" -k "$work/desk.pem" --maildir "$maildir" \
-  --to texts >"$work/terminal.out" <<'PY'
+command="$(grep -m1 '^scrivlet-open -k ~/tips.pem --maildir ' "$readme")" ||
+  { echo "FAIL: no shell user's command in the README" >&2; exit 1; }
+command="${command//\/var\/lib\/scrivlet\/maildir/$maildir}"
+python3 - "$work/desk" "$passphrase" "${recipient[@]}" bash -c "PATH=$(dirname "$opener"):\$PATH; $command" \
+  >"$work/terminal.out" <<'PY'
 import fcntl, os, select, subprocess, sys, termios, time
-cwd, passphrase, argv = sys.argv[1], sys.argv[2].encode(), sys.argv[3:]
+home, passphrase, argv = sys.argv[1], sys.argv[2].encode(), sys.argv[3:]
 master, slave = os.openpty()
 def take_terminal():
     fcntl.ioctl(2, termios.TIOCSCTTY, 0)
-process = subprocess.Popen(argv, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=slave,
-                           start_new_session=True, preexec_fn=take_terminal, env={"PATH": "/usr/bin:/bin"})
+process = subprocess.Popen(argv, cwd=home, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=slave,
+                           start_new_session=True, preexec_fn=take_terminal,
+                           env={"PATH": "/usr/bin:/bin", "HOME": home})
 os.close(slave)
 seen, typed, end = b"", False, time.monotonic() + 60
 while time.monotonic() < end:
@@ -116,14 +124,14 @@ sys.stdout.write(seen.decode().replace("\r\n", "\n"))
 PY
 status="$(head -n1 "$work/terminal.out")"
 [[ $status == 1 ]] || fail "the opener's status was $status, not 1 (one message was damaged)"
-prompts="$(grep -o "Passphrase for '$work/desk.pem': " "$work/terminal.out" | wc -l)"
+prompts="$(grep -o "Passphrase for '$work/desk/tips.pem': " "$work/terminal.out" | wc -l)"
 [[ $prompts == 1 ]] || fail "the passphrase was asked $prompts times: $(cat "$work/terminal.out")"
-grep -qxF "$opener: $damaged #1: the fingerprint does not match the text: the message was altered or damaged" \
+grep -qxF "scrivlet-open: $damaged #1: the fingerprint does not match the text: the message was altered or damaged" \
   "$work/terminal.out" || fail "no reason for the damaged message: $(cat "$work/terminal.out")"
-[[ "$(grep -c ', saved as texts/' "$work/terminal.out")" == 10 ]] || fail "not ten saved: $(cat "$work/terminal.out")"
+[[ "$(grep -c ", saved as $work/desk/tips/" "$work/terminal.out")" == 10 ]] || fail "not ten saved: $(cat "$work/terminal.out")"
 
 # Ten files, private, each exactly one of the texts sent.
-texts=("$work/desk/texts"/*)
+texts=("$work/desk/tips"/*)
 ((${#texts[@]} == 10)) || fail "${#texts[@]} files under --to, not 10"
 for file in "${texts[@]}"; do
   [[ "$(stat -c %a "$file")" == 600 ]] || fail "$file: mode $(stat -c %a "$file")"
@@ -134,6 +142,35 @@ done
 [[ "$(ls "$maildir/new")" == "$(basename "$damaged")" ]] || fail "new/ holds $(ls "$maildir/new")"
 seen_count="$(find "$maildir/cur" -name '*:2,S' | wc -l)"
 [[ $seen_count == 10 ]] || fail "$seen_count messages in cur/ marked seen, not 10"
+
+# A mail user saved the same messages from a mail program: two as .eml
+# files, one of them forwarded in quoted-printable, and the rest in one
+# mailbox; the README's command opens them all, as written.
+mail_home="$work/mail-user"
+mkdir -p "$mail_home/Downloads"
+cp "$keys/rsa2048.pem" "$mail_home/tips.pem"
+python3 - "$mail_home/Downloads" "$maildir/cur" <<'PY'
+import os, quopri, sys
+downloads, cur = sys.argv[1], sys.argv[2]
+messages = [open(os.path.join(cur, name), "rb").read() for name in sorted(os.listdir(cur))]
+head = b"From: drop@example.org\nTo: tips@example.org\nSubject: Encrypted message\n"
+open(os.path.join(downloads, "first.eml"), "wb").write(head + b"\n" + messages[0])
+forwarded = quopri.encodestring(b"---------- Forwarded message ---------\n" + messages[1])
+open(os.path.join(downloads, "forwarded.eml"), "wb").write(
+    head + b"MIME-Version: 1.0\nContent-Type: text/plain; charset=utf-8\n"
+    b"Content-Transfer-Encoding: quoted-printable\n\n" + forwarded)
+with open(os.path.join(downloads, "tips.mbox"), "wb") as box:
+    for message in messages[2:]:
+        box.write(b"From drop@example.org Thu Dec 17 22:00:00 2026\n" + head + b"\n" + message + b"\n")
+PY
+command="$(grep -m1 '^scrivlet-open -k ~/tips.pem --to ~/tips ' "$readme")" ||
+  { echo "FAIL: no mail user's command in the README" >&2; exit 1; }
+(cd "$mail_home" && HOME="$mail_home" PATH="$(dirname "$opener"):$PATH" bash -c "$command") 2>"$work/mail-user.err" ||
+  fail "the mail user's command: $(cat "$work/mail-user.err")"
+[[ "$(grep -c ", saved as $mail_home/tips/" "$work/mail-user.err")" == 10 ]] ||
+  fail "the mail user's command did not save ten: $(cat "$work/mail-user.err")"
+[[ "$(sha256sum "$mail_home/tips"/* | cut -d' ' -f1 | sort)" == "$(sha256sum "$work/sent"/*.txt | cut -d' ' -f1 | sort)" ]] ||
+  fail "the mail user's files are not the texts sent"
 
 ((failures == 0)) || exit 1
 echo "all passed"
