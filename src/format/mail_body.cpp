@@ -5,9 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "format/message_format.h"
+
 namespace {
 
 const char kEncodingField[] = "content-transfer-encoding";
+const int kDeepestParts = 4;
 
 enum class Encoding { kNone, kQuotedPrintable, kBase64 };
 
@@ -38,9 +41,14 @@ bool SameLetters(std::string_view a, std::string_view b) {
     return true;
 }
 
-Encoding EncodingNamed(std::string_view value) {
+std::string_view Trimmed(std::string_view value) {
     while (!value.empty() && std::isspace(static_cast<unsigned char>(value.front()))) value.remove_prefix(1);
     while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) value.remove_suffix(1);
+    return value;
+}
+
+Encoding EncodingNamed(std::string_view value) {
+    value = Trimmed(value);
     if (SameLetters(value, "quoted-printable")) return Encoding::kQuotedPrintable;
     if (SameLetters(value, "base64")) return Encoding::kBase64;
     return Encoding::kNone;
@@ -104,40 +112,119 @@ size_t DecodeBase64Body(char* data, size_t size) {
     return out;
 }
 
+// What a header says about the body under it.
+struct MailHeader {
+    Encoding encoding = Encoding::kNone;
+    std::string boundary;  // of a multipart body; empty for any other
+    bool isMail = false;   // message/rfc822: a whole mail, as forwarded
+    size_t bodyStart = 0;
+};
+
+// The "boundary" parameter of a Content-Type value, quoted or not.
+std::string BoundaryOf(const std::string& contentType) {
+    std::string lower;
+    for (const char c : contentType) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower.find("multipart/") == std::string::npos) return "";
+    const size_t at = lower.find("boundary=");
+    if (at == std::string::npos) return "";
+    std::string_view rest(contentType);
+    rest.remove_prefix(at + 9);
+    if (!rest.empty() && rest.front() == '"') {
+        rest.remove_prefix(1);
+        return std::string(rest.substr(0, rest.find('"')));
+    }
+    return std::string(rest.substr(0, rest.find_first_of("; \t")));
+}
+
+// Reads the header lines from `start` up to the empty line; false when the
+// first line is no header field.
+bool ReadHeader(const char* data, size_t end, size_t start, MailHeader& header) {
+    size_t next = start;
+    std::string_view line = LineAt(data, end, start, next);
+    std::string_view name;
+    if (!IsHeaderField(line, name)) return false;
+    std::string field;
+    std::string value;
+    const auto take = [&] {
+        if (SameLetters(field, kEncodingField)) header.encoding = EncodingNamed(value);
+        if (!SameLetters(field, "content-type")) return;
+        header.boundary = BoundaryOf(value);
+        header.isMail = SameLetters(Trimmed(value).substr(0, 14), "message/rfc822");
+    };
+    for (;;) {
+        if (line.empty()) break;
+        if (line.front() == ' ' || line.front() == '\t') {
+            value += line;
+        } else if (IsHeaderField(line, name)) {
+            take();
+            field = std::string(name);
+            value = std::string(line.substr(name.size() + 1));
+        } else {
+            return false;
+        }
+        if (next >= end) break;
+        line = LineAt(data, end, next, next);
+    }
+    take();
+    header.bodyStart = next;
+    return true;
+}
+
+size_t Decode(char* data, size_t size, Encoding encoding) {
+    return encoding == Encoding::kQuotedPrintable ? DecodeQuotedPrintable(data, size)
+                                                  : DecodeBase64Body(data, size);
+}
+
+bool HoldsBanner(const char* data, size_t size) {
+    return std::string_view(data, size).find(kBannerLine) != std::string_view::npos;
+}
+
+// The body of the mail or part in [start, end): decoded in place when its
+// header says so; in a multipart body, the first part that holds a
+// message. Parts nest no deeper than a forwarded mail's few levels.
+bool FindBody(char* data, size_t start, size_t end, int depth, MailBody& body) {
+    MailHeader header;
+    if (!ReadHeader(data, end, start, header)) return false;
+    if (header.encoding != Encoding::kNone) {
+        body.offset = header.bodyStart;
+        body.size = Decode(data + header.bodyStart, end - header.bodyStart, header.encoding);
+        body.decoded = true;
+        return true;
+    }
+    if (depth == 0) return false;
+    if (header.isMail) return FindBody(data, header.bodyStart, end, depth - 1, body);
+    if (header.boundary.empty()) return false;
+    const std::string delimiter = "--" + header.boundary;
+    size_t partStart = std::string::npos;
+    for (size_t at = header.bodyStart, next = at; at <= end; at = next) {
+        // A part ends at the next delimiter line, or where the input does:
+        // a single run reads no further than the end of the message.
+        const bool atEnd = at == end;
+        const std::string_view line = atEnd ? std::string_view() : LineAt(data, end, at, next);
+        if (!atEnd && line.substr(0, delimiter.size()) != delimiter) continue;
+        if (partStart != std::string::npos) {
+            MailBody part;
+            if (FindBody(data, partStart, at, depth - 1, part) &&
+                HoldsBanner(data + part.offset, part.size)) {
+                body = part;
+                return true;
+            }
+        }
+        if (atEnd) break;
+        partStart = next;
+    }
+    return false;
+}
+
 }  // namespace
 
 MailBody DecodeMailBody(char* data, size_t size) {
     MailBody body;
     body.size = size;
-    size_t next = 0;
-    std::string_view line = LineAt(data, size, 0, next);
-    if (line.rfind("From ", 0) == 0) line = LineAt(data, size, next, next);
-    std::string_view name;
-    if (!IsHeaderField(line, name)) return body;
-    Encoding encoding = Encoding::kNone;
-    bool inEncodingField = false;
-    std::string value;
-    for (;;) {
-        if (line.empty()) break;
-        if (line.front() == ' ' || line.front() == '\t') {
-            if (inEncodingField) value += line;
-        } else if (IsHeaderField(line, name)) {
-            if (inEncodingField) encoding = EncodingNamed(value);
-            inEncodingField = SameLetters(name, kEncodingField);
-            if (inEncodingField) value = std::string(line.substr(name.size() + 1));
-        } else {
-            return body;  // not a mail header after all
-        }
-        if (next >= size) break;
-        line = LineAt(data, size, next, next);
-    }
-    if (inEncodingField) encoding = EncodingNamed(value);
-    if (encoding == Encoding::kNone) return body;
-    body.offset = next;
-    const size_t encoded = size - next;
-    body.size = encoding == Encoding::kQuotedPrintable ? DecodeQuotedPrintable(data + next, encoded)
-                                                       : DecodeBase64Body(data + next, encoded);
-    body.decoded = true;
+    size_t start = 0;
+    if (std::string_view(data, size).rfind("From ", 0) == 0) LineAt(data, size, 0, start);
+    MailBody found;
+    if (FindBody(data, start, size, kDeepestParts, found)) return found;
     return body;
 }
 

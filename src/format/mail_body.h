@@ -3,7 +3,9 @@
 // forwarded or sent again may carry its body quoted-printable ("=3D" for
 // "=", "=" at the end of a broken line) or in base64, with a
 // "Content-Transfer-Encoding" header line saying so; such a body is decoded
-// before the message in it is looked for.
+// before the message in it is looked for. In a multipart mail, the first
+// part that holds a message is, and a mail forwarded as an attachment
+// (message/rfc822) is read as a mail.
 #pragma once
 
 #include <cstddef>
@@ -16,8 +18,9 @@ struct MailBody {
 };
 
 // An input that begins with a mailbox's "From " line or a mail header line
-// is a mail: its body is decoded in place when its header says so. Any other
-// input, or a mail whose body is not encoded, is looked at whole, as it is.
+// is a mail: its body, or the part that holds the message, is decoded in
+// place when its header says so. Any other input, or a mail whose message is
+// not encoded, is looked at whole, as it is.
 MailBody DecodeMailBody(char* data, size_t size);
 
 // True when the input holds what quoted-printable makes of a message's

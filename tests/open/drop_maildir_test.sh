@@ -42,8 +42,9 @@ printf '%s\n' "${settings[@]}" >"$work/drop.conf"
 mkdir -m 700 "$work/state"
 
 post() {
-  local body="$1"
-  env -i REQUEST_METHOD=POST CONTENT_LENGTH="$(stat -c %s "$body")" SCRIVLET_DROP_CONFIG="$work/drop.conf" \
+  local body="$1" length
+  length="$(stat -c %s "$body")"
+  env -i REQUEST_METHOD=POST CONTENT_LENGTH="$length" SCRIVLET_DROP_CONFIG="$work/drop.conf" \
     HTTP_ACCEPT=application/json "$drop" <"$body"
 }
 

@@ -200,6 +200,20 @@ TEST(ManyMessages, MailBodiesAreDecodedBeforeTheMessageIsLookedFor) {
                                  QuotedPrintable("Forwarded:\n" + MessageA())},
         {"base64",
          headers + "Content-Transfer-Encoding:\n base64\n\n" + Base64Body("Forwarded:\r\n" + MessageA())},
+        {"a multipart alternative",
+         headers +
+             "Content-Type: multipart/alternative; boundary=\"b1\"\n\nPreamble.\n--b1\n"
+             "Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: quoted-printable\n\n"
+             "Just a note, no message here =E2=80=94 see below.\n--b1\n"
+             "Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: quoted-printable\n\n" +
+             QuotedPrintable("---------- Forwarded message ---------\n" + MessageA()) +
+             "\n--b1\nContent-Type: text/html\nContent-Transfer-Encoding: base64\n\nPGI+PC9iPg==\n--b1--\n"},
+        {"forwarded as an attachment",
+         headers +
+             "Content-Type: multipart/mixed; boundary=outer\n\n--outer\nContent-Type: text/plain\n\n"
+             "See the attached mail.\n--outer\nContent-Type: message/rfc822\n\n"
+             "From: tips@example.org\nContent-Transfer-Encoding: base64\n\n" +
+             Base64Body(MessageA()) + "--outer--\n"},
         {"in a mailbox", MailboxPart(headers + "Content-Transfer-Encoding: quoted-printable\n\n" +
                                          QuotedPrintable(MessageA()),
                                      false)},
