@@ -179,12 +179,29 @@ bool HoldsBanner(const char* data, size_t size) {
     return std::string_view(data, size).find(kBannerLine) != std::string_view::npos;
 }
 
-// The body of the mail or part in [start, end): decoded in place when its
-// header says so; in a multipart body, the first part that holds a
-// message. Parts nest no deeper than a forwarded mail's few levels.
-bool FindBody(char* data, size_t start, size_t end, int depth, MailBody& body) {
+// Decodes a part's body into place only when it holds a message: a part that
+// does not is left as it was, for the opener may still find a message in
+// the input as it is.
+bool DecodePartHoldingMessage(char* data, size_t start, size_t end, Encoding encoding, MailBody& body) {
+    std::string decoded(data + start, end - start);
+    decoded.resize(Decode(&decoded[0], decoded.size(), encoding));
+    if (!HoldsBanner(decoded.data(), decoded.size())) return false;
+    std::memcpy(data + start, decoded.data(), decoded.size());
+    body.offset = start;
+    body.size = decoded.size();
+    body.decoded = true;
+    return true;
+}
+
+// The body of the mail in [start, end), decoded in place when its header
+// says so; in a multipart body, the first part that holds a message, and
+// within a part, only a body that holds one. Parts nest no deeper than a
+// forwarded mail's few levels.
+bool FindBody(char* data, size_t start, size_t end, int depth, bool isPart, MailBody& body) {
     MailHeader header;
     if (!ReadHeader(data, end, start, header)) return false;
+    if (header.encoding != Encoding::kNone && isPart)
+        return DecodePartHoldingMessage(data, header.bodyStart, end, header.encoding, body);
     if (header.encoding != Encoding::kNone) {
         body.offset = header.bodyStart;
         body.size = Decode(data + header.bodyStart, end - header.bodyStart, header.encoding);
@@ -192,7 +209,7 @@ bool FindBody(char* data, size_t start, size_t end, int depth, MailBody& body) {
         return true;
     }
     if (depth == 0) return false;
-    if (header.isMail) return FindBody(data, header.bodyStart, end, depth - 1, body);
+    if (header.isMail) return FindBody(data, header.bodyStart, end, depth - 1, true, body);
     if (header.boundary.empty()) return false;
     const std::string delimiter = "--" + header.boundary;
     size_t partStart = std::string::npos;
@@ -203,12 +220,7 @@ bool FindBody(char* data, size_t start, size_t end, int depth, MailBody& body) {
         const std::string_view line = atEnd ? std::string_view() : LineAt(data, end, at, next);
         if (!atEnd && line.substr(0, delimiter.size()) != delimiter) continue;
         if (partStart != std::string::npos) {
-            MailBody part;
-            if (FindBody(data, partStart, at, depth - 1, part) &&
-                HoldsBanner(data + part.offset, part.size)) {
-                body = part;
-                return true;
-            }
+            if (FindBody(data, partStart, at, depth - 1, true, body)) return true;
         }
         if (atEnd) break;
         partStart = next;
@@ -224,7 +236,7 @@ MailBody DecodeMailBody(char* data, size_t size) {
     size_t start = 0;
     if (std::string_view(data, size).rfind("From ", 0) == 0) LineAt(data, size, 0, start);
     MailBody found;
-    if (FindBody(data, start, size, kDeepestParts, found)) return found;
+    if (FindBody(data, start, size, kDeepestParts, false, found)) return found;
     return body;
 }
 

@@ -9,6 +9,7 @@
 
 #include "format/base64_line_decoder.h"
 #include "format/first_message_end.h"
+#include "format/mail_body.h"
 #include "format/message_lines.h"
 #include "format/printable_text.h"
 #include "open/written_date.h"
@@ -166,6 +167,58 @@ TEST(FirstMessageEnd, NeverSearchesTheSameBytesTwice) {
         ASSERT_EQ(mprotect(data + (grown - 1) * page, page, PROT_NONE), 0);
     }
     munmap(mapped, pages * page);
+}
+
+// Mail bodies: what is decoded, and what is left as it is. A body never
+// reaches past the input, whatever its header claims.
+TEST(MailBody, DecodesWhatTheHeaderNamesAndNothingElse) {
+    const struct {
+        const char* name;
+        std::string input;
+        std::string looked;  // what the message is looked for in
+        bool decoded;
+    } cases[] = {
+        {"no mail", "Scrivlet Encoder/Decoder Version: 1.6\nID:\n",
+         "Scrivlet Encoder/Decoder Version: 1.6\nID:\n", false},
+        {"plain mail", "Subject: x\n\nbody=3D\n", "Subject: x\n\nbody=3D\n", false},
+        {"quoted-printable", "Subject: x\nContent-Transfer-Encoding: quoted-printable\n\na=3Db=\r\nc=\n=4",
+         "a=bc=4", true},
+        {"base64 with line ends and padding",
+         "Content-Transfer-Encoding: BASE64\r\n\r\nYWJj\r\nZA==\r\nignored", "abcd", true},
+        {"header without a body", "Content-Transfer-Encoding: base64\n", "", true},
+        {"from line first", "From a@b Thu\nContent-Transfer-Encoding: quoted-printable\n\n=41", "A", true},
+        {"not a header after all", "Subject: x\nno colon here\n\n=41", "Subject: x\nno colon here\n\n=41",
+         false},
+        {"multipart without the banner",
+         "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Transfer-Encoding: "
+         "quoted-printable\n\n=41\n--b--\n",
+         "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Transfer-Encoding: "
+         "quoted-printable\n\n=41\n--b--\n",
+         false},
+        {"unterminated multipart",
+         "Content-Type: multipart/mixed; boundary=\"b\"\n\n--b\n"
+         "Content-Transfer-Encoding: quoted-printable\n\nScrivlet Encoder/Decoder Version: 1.6=0A=3D",
+         "Scrivlet Encoder/Decoder Version: 1.6\n=", true},
+    };
+    for (const auto& c : cases) {
+        std::string input = c.input;
+        const MailBody body = DecodeMailBody(&input[0], input.size());
+        ASSERT_LE(body.offset + body.size, input.size()) << c.name;
+        EXPECT_EQ(input.substr(body.offset, body.size), c.looked) << c.name;
+        EXPECT_EQ(body.decoded, c.decoded) << c.name;
+    }
+}
+
+TEST(MailBody, NestedPartsStopAtAFewLevels) {
+    std::string input;
+    for (int level = 0; level < 1000; ++level)
+        input += "Content-Type: multipart/mixed; boundary=b" + std::to_string(level) + "\n\n--b" +
+                 std::to_string(level) + "\n";
+    input += "Content-Transfer-Encoding: quoted-printable\n\nScrivlet Encoder/Decoder Version: 1.6=3D\n";
+    const std::string before = input;
+    const MailBody body = DecodeMailBody(&input[0], input.size());
+    EXPECT_FALSE(body.decoded);
+    EXPECT_TRUE(input == before);
 }
 
 }  // namespace
