@@ -59,11 +59,11 @@ bool InputItems::Next(STLString& item, bool& tooLarge) {
         if (!mailbox_) {
             // The whole input is the one item.
             do Take(Unread(), item, tooLarge);
-            while (Fill());
+            while (!tooLarge && Fill());
             return true;
         }
     }
-    if (!mailbox_ || (Unread() == 0 && !Fill())) return false;
+    if (!mailbox_ || stopped_ || (Unread() == 0 && !Fill())) return false;
     bool lineStart = true;
     for (;;) {
         if (lineStart && !item.empty() && AtFromLine()) return true;
@@ -74,5 +74,11 @@ bool InputItems::Next(STLString& item, bool& tooLarge) {
                                 ? Unread()
                                 : static_cast<size_t>(static_cast<const char*>(found) - &buffer_[start_]) + 1;
         Take(size, item, tooLarge);
+        // Past the bound the input is no mailbox the bound was made for:
+        // reading on, to the next "From " line, could take for ever.
+        if (tooLarge) {
+            stopped_ = true;
+            return true;
+        }
     }
 }

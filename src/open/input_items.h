@@ -17,7 +17,8 @@ public:
 
     // Puts the next item in `item`, replacing what it held; false after the
     // last. `tooLarge` tells that the item ran past the bound: `item` then
-    // holds its first bytes, and the rest was passed over. Throws
+    // holds its first bytes, and it is the last item: nothing more of the
+    // input is read. Throws
     // MessageError with the line a person reads when a read fails.
     bool Next(STLString& item, bool& tooLarge);
 
@@ -37,4 +38,5 @@ private:
     bool ended_ = false;
     bool begun_ = false;
     bool mailbox_ = false;
+    bool stopped_ = false;  // an item ran past the bound: nothing more is read
 };

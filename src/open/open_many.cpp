@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -108,6 +109,9 @@ bool OpenInput(ManyRun& run, int fd, const std::string& source) {
             allOpened = OpenOne(run, source, ++number, tooLarge) && allOpened;
     } catch (const MessageError& e) {
         Report(source + ": " + e.what());
+        allOpened = false;
+    } catch (const std::bad_alloc&) {
+        Report(source + ": not enough memory to hold the message");
         allOpened = false;
     }
     return allOpened;

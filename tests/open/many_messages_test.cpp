@@ -241,6 +241,23 @@ TEST(ManyMessages, AQuotedPrintableBodyWithoutItsHeaderGetsAHint) {
                   "with its header lines, or the message as it was sent)\n");
 }
 
+// Standard input without end, as a message or as a mailbox: reading stops at
+// the bound a single run has, with its line.
+TEST(ManyMessages, StandardInputWithoutEndStopsAtTheBound) {
+    for (const std::string& source : {"yes", "{ echo 'From x@example.org'; yes; }"}) {
+        TempDir dir;
+        const std::string status = Shell(
+            source + " | scrivlet-open --all " + kKey + " > out 2> err && echo 0 || echo $?", dir.path());
+        EXPECT_EQ(status, "1\n") << source;
+        EXPECT_EQ(ReadFile(dir / "err"),
+                  "scrivlet-open: standard input #1: the input runs past 16 MiB (16777216 bytes) without the "
+                  "end of "
+                  "a message; a message that large opens only from a file\n")
+            << source;
+        EXPECT_EQ(ReadFile(dir / "out"), "") << source;
+    }
+}
+
 // A mailbox many times larger than the memory the process may have opens
 // whole: memory stays near the largest message, not the mailbox.
 TEST(ManyMessages, AMailboxLargerThanMemoryOpensMessageByMessage) {
