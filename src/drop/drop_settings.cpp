@@ -109,6 +109,39 @@ bool ApplyPageSetting(const std::string& name, const std::string& value, AnswerP
     return true;
 }
 
+bool IsGroupNumber(const std::string& text) {
+    return !text.empty() && text.size() <= 9 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The group file's "name:password:number:members" line of `name`. The drop
+// is linked statically, without the system's name services, so a group is
+// looked up in /etc/group alone; a number is taken as it is.
+bool GroupNumberOf(const std::string& name, gid_t& group) {
+    std::ifstream file("/etc/group");
+    std::string line;
+    while (std::getline(file, line)) {
+        const size_t first = line.find(':');
+        if (first == std::string::npos || line.compare(0, first, name) != 0) continue;
+        const size_t second = line.find(':', first + 1);
+        const size_t third = second == std::string::npos ? second : line.find(':', second + 1);
+        if (third == std::string::npos) return false;
+        const std::string number = line.substr(second + 1, third - second - 1);
+        if (!IsGroupNumber(number)) return false;
+        group = static_cast<gid_t>(std::stoul(number));
+        return true;
+    }
+    return false;
+}
+
+bool FindGroup(const std::string& value, gid_t& group) {
+    if (IsGroupNumber(value)) {
+        group = static_cast<gid_t>(std::stoul(value));
+        return true;
+    }
+    return !value.empty() && GroupNumberOf(value, group);
+}
+
 // A "#" that opens a value or follows a space in it could be meant as a
 // comment or as part of the value: neither reading is guessed.
 bool MayBeComment(const std::string& value) {
@@ -144,6 +177,10 @@ std::string Apply(const std::string& name, const std::string& value, DropSetting
         long long number = 0;
         if (!ParseWhole(value, 1, kLargestPerHour, number)) return Range(name, 1, kLargestPerHour);
         settings.perHour = static_cast<long>(number);
+    } else if (name == "group") {
+        gid_t group = 0;
+        if (!FindGroup(value, group)) return "group must be a group of this system, by name or number";
+        settings.group = group;
     } else if (name == "state") {
         if (!IsAbsolutePath(value)) return "state must be the absolute path of a folder";
         settings.stateDir = value;

@@ -7,7 +7,9 @@
 // contact (default none) and form (the form page's URL, default
 // "/scrivlet/"). Paths are absolute; addresses are plain "local@domain"
 // without spaces, quotes or angle brackets, so that they are safe in a mail
-// header and on a command line.
+// header and on a command line. group (a group's name or number, none by
+// default) shares a maildir with the recipients in that group
+// (drop/maildir_delivery.h); the drop's user must be in it too.
 //
 // Proof of work (drop/work_level.h): work ("on", the default, or "off"),
 // work-base (default 700000 hashes), work-rises-after (percent, default
@@ -18,6 +20,9 @@
 // against per-hour alike.
 #pragma once
 
+#include <sys/types.h>
+
+#include <optional>
 #include <string>
 
 #include "drop/answer.h"
@@ -28,8 +33,9 @@ enum class DeliveryKind { kMaildir, kMail };
 struct DropSettings {
     std::string keyFile;
     DeliveryKind delivery = DeliveryKind::kMaildir;
-    std::string maildir;  // for kMaildir
-    std::string address;  // for kMail
+    std::string maildir;         // for kMaildir
+    std::string address;         // for kMail
+    std::optional<gid_t> group;  // for kMaildir: the group that reads it
     std::string sender;
     long perHour = 60;
     std::string stateDir;

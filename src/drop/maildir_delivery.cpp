@@ -49,10 +49,28 @@ bool MakeFolder(const std::string& path) {
     return mkdir(path.c_str(), 0750) == 0 || errno == EEXIST;
 }
 
+// The group may read the folder, and write new/ and cur/ to move what it
+// opened; files made in it take its group.
+mode_t SharedMode(const char* sub) {
+    const std::string name = sub;
+    return name == "/new" || name == "/cur" ? 02770 : 02750;
+}
+
+// Returns 0, or the error of the failed change.
+int ShareWithGroup(const std::string& path, gid_t group, mode_t mode) {
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0) return errno;
+    if (status.st_gid == group && (status.st_mode & 07777) == mode) return 0;
+    if (chown(path.c_str(), static_cast<uid_t>(-1), group) != 0 || chmod(path.c_str(), mode) != 0)
+        return errno;
+    return 0;
+}
+
 // Writes and flushes the whole message into `staged`, mode 0640 whatever the
 // umask. Returns 0, or the error of the failed step.
-int WriteWhole(PendingFile& staged, const std::string& message) {
+int WriteWhole(PendingFile& staged, std::optional<gid_t> group, const std::string& message) {
     if (const int error = staged.CreateError()) return error;
+    if (group && fchown(staged.fd(), static_cast<uid_t>(-1), *group) != 0) return errno;
     if (fchmod(staged.fd(), 0640) != 0) return errno;
     return staged.Finish(message.data(), message.size());
 }
@@ -76,9 +94,12 @@ std::string UniqueMaildirName() {
     return name + HostPart();
 }
 
-Answer DeliverToMaildir(const std::string& dir, const std::string& message) {
+Answer DeliverToMaildir(const std::string& dir, std::optional<gid_t> group, const std::string& message) {
     for (const char* sub : {"", "/tmp", "/new", "/cur"}) {
         if (!MakeFolder(dir + sub)) return Failed("make the folder", dir + sub, errno);
+        if (!group) continue;
+        if (const int error = ShareWithGroup(dir + sub, *group, SharedMode(sub)))
+            return Failed("give the group to the folder", dir + sub, error);
     }
     for (int attempt = 0; attempt < kNameTries; ++attempt) {
         const std::string name = UniqueMaildirName();
@@ -87,7 +108,7 @@ Answer DeliverToMaildir(const std::string& dir, const std::string& message) {
         // leaves nothing there (a named file, where the file system makes no
         // anonymous ones).
         PendingFile staged(dir + "/tmp/" + name, PendingFile::Naming::kAnonymous);
-        const int written = WriteWhole(staged, message);
+        const int written = WriteWhole(staged, group, message);
         if (written == EEXIST) continue;
         if (written != 0) return Failed("write", staged.name(), written);
         // A link refuses a name that is taken, where a rename would replace it.

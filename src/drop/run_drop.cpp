@@ -35,8 +35,8 @@ Answer Deliver(const DropSettings& settings, const std::string& message) {
     if (settings.delivery == DeliveryKind::kMail)
         return DeliverByMail(settings.sender, settings.address, message);
     Answer refusal;
-    if (!MakeMaildirParents(settings.maildir, refusal)) return refusal;
-    return DeliverToMaildir(settings.maildir, message);
+    if (!MakeMaildirParents(settings.maildir, settings.group, refusal)) return refusal;
+    return DeliverToMaildir(settings.maildir, settings.group, message);
 }
 
 // The counter a post counts against: with proof of work, posts that carry

@@ -1,5 +1,6 @@
 #include "format/first_message_end.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -18,12 +19,17 @@ std::string_view Trimmed(const char* line, size_t length) {
 }  // namespace
 
 size_t FirstMessageEnd::Scan(const char* data, size_t size) {
-    while (scanned_ < size) {
-        const void* found = std::memchr(data + scanned_, '\n', size - scanned_);
-        if (found == nullptr) return kNotYet;
+    searched_ = std::max(searched_, scanned_);
+    while (searched_ < size) {
+        const void* found = std::memchr(data + searched_, '\n', size - searched_);
+        if (found == nullptr) {
+            searched_ = size;
+            return kNotYet;
+        }
         const size_t end = static_cast<size_t>(static_cast<const char*>(found) - data);
         const size_t start = scanned_;
         scanned_ = end + 1;
+        searched_ = scanned_;
         if (EndsMessage(data + start, end - start)) return scanned_;
     }
     return kNotYet;

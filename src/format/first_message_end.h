@@ -23,7 +23,8 @@ private:
     // message.
     bool EndsMessage(const char* line, size_t length);
 
-    size_t scanned_ = 0;
+    size_t scanned_ = 0;   // where the line that has not ended yet begins
+    size_t searched_ = 0;  // how far that line was searched for its line feed
     bool inMessage_ = false;
     std::string prefix_;
 };

@@ -117,6 +117,10 @@ KeyDer ReadKeyDer(const std::string& fileName, const PassphraseSource& source) {
     try {
         key.decrypted = DecryptPrivateKeyInfo(*encrypted, passphrase);
     } catch (const WrongPassphrase&) {
+        // Named as scrivlet-keygen names it: an empty line is no passphrase
+        // at all, unless the key was protected by one.
+        if (passphrase.empty() && !source.file.empty())
+            Refuse("the passphrase in " + Quoted(source.file) + " is empty");
         Refuse("wrong passphrase for the private key in " + Quoted(fileName));
     }
     key.wasProtected = true;

@@ -45,17 +45,7 @@ std::string BadSize(const std::string& text) {
 std::optional<std::string> DoesNotFit(unsigned int bits, const std::optional<std::string>& keyId) {
     const size_t length = PublicKeyLineLength(bits, keyId);
     if (length <= kLongestKeyLine) return std::nullopt;
-    std::string line = "a " + std::to_string(bits) + "-bit key makes a key line of " +
-                       std::to_string(length) + " characters, more than the " +
-                       std::to_string(kLongestKeyLine) + " that scrivlet reads of a key file's first line; ";
-    const unsigned int largest = LargestFittingBits(keyId);
-    if (largest >= kMinimumBits) {
-        return line + "the largest size that fits" + (keyId ? " with this key ID" : "") + " is " +
-               std::to_string(largest) + " bits";
-    }
-    const size_t room = kLongestKeyLine - PublicKeyLineLength(kMinimumBits, std::string());
-    return line + "with a " + std::to_string(kMinimumBits) + "-bit key the key ID can have at most " +
-           std::to_string(room) + " characters";
+    return KeyLineTooLong(bits, length, keyId);
 }
 
 // The options as given, before they are checked against each other.
@@ -129,6 +119,20 @@ std::optional<OptionError> CheckSize(const Given& given, unsigned int& bits) {
 }
 
 }  // namespace
+
+std::string KeyLineTooLong(unsigned int bits, size_t length, const std::optional<std::string>& keyId) {
+    std::string line = "a " + std::to_string(bits) + "-bit key makes a key line of " +
+                       std::to_string(length) + " characters, more than the " +
+                       std::to_string(kLongestKeyLine) + " that scrivlet reads of a key file's first line; ";
+    const unsigned int largest = LargestFittingBits(keyId);
+    if (largest >= kMinimumBits) {
+        return line + "the largest size that fits" + (keyId ? " with this key ID" : "") + " is " +
+               std::to_string(largest) + " bits";
+    }
+    const size_t room = kLongestKeyLine - PublicKeyLineLength(kMinimumBits, std::string());
+    return line + "with a " + std::to_string(kMinimumBits) + "-bit key the key ID can have at most " +
+           std::to_string(room) + " characters";
+}
 
 unsigned int LargestFittingBits(const std::optional<std::string>& keyId) {
     unsigned int bits = kLargestModulusBits;

@@ -40,5 +40,10 @@ std::variant<KeygenOptions, OptionError> ScanKeygenOptions(const std::vector<std
 // writer reads of a key file's first line.
 unsigned int LargestFittingBits(const std::optional<std::string>& keyId);
 
+// Why a key of `bits` bits, whose key line with `keyId` is `length`
+// characters, is refused: the line is longer than the writer reads of a key
+// file; and the largest size that fits.
+std::string KeyLineTooLong(unsigned int bits, size_t length, const std::optional<std::string>& keyId);
+
 // The usage text, every line ending in a line feed.
 std::string KeygenUsage(const std::string& programName);

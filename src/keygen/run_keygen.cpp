@@ -31,15 +31,6 @@ int Fail(const std::string& programName, const std::string& line) {
     return 1;
 }
 
-// The key line of an existing key may be too long for the writer's key file
-// and still work in its web form, so it is shown, with a word of warning.
-void WarnWhenTooLongForKeyFile(const std::string& programName, const std::string& keyText) {
-    if (keyText.size() <= kLongestKeyLine) return;
-    std::cerr << programName << ": warning: the key line is " << keyText.size()
-              << " characters long; scrivlet reads only the first " << kLongestKeyLine
-              << " of a key file, so this key works only through its web form" << std::endl;
-}
-
 bool PrintLine(const std::string& programName, const std::string& keyText) {
     const std::string line = keyText + "\n";
     if (const int error = WriteAll(STDOUT_FILENO, line.data(), line.size())) {
@@ -82,9 +73,11 @@ int Show(const std::string& programName, const KeygenOptions& options) {
     CryptoPP::StringSink der(subjectPublicKeyInfo);
     key.DEREncode(der);
     const std::string keyText = PublicKeyLine(subjectPublicKeyInfo, options.keyId);
-    if (!PrintLine(programName, keyText)) return 1;
-    WarnWhenTooLongForKeyFile(programName, keyText);
-    return 0;
+    // The writer and the drop refuse a key file whose line they cannot read
+    // whole, so such a line is refused here, as a size too large for -b is.
+    if (keyText.size() > kLongestKeyLine)
+        return Fail(programName, KeyLineTooLong(key.GetModulus().BitCount(), keyText.size(), options.keyId));
+    return PrintLine(programName, keyText) ? 0 : 1;
 }
 
 int Run(const std::string& programName, const KeygenOptions& options) {

@@ -29,16 +29,23 @@ size_t Bound(int fd, size_t& firstReservation) {
 }
 
 [[noreturn]] void ThrowTooLarge() {
-    throw MessageError("the input runs past " + std::to_string(kMostStreamBytes >> 20) + " MiB (" +
-                       std::to_string(kMostStreamBytes) +
-                       " bytes) without the end of a message; a message that large opens only from a file");
+    throw MessageError(StreamTooLargeLine());
 }
 
 }  // namespace
 
+std::string StreamTooLargeLine() {
+    return "the input runs past " + std::to_string(kMostStreamBytes >> 20) + " MiB (" +
+           std::to_string(kMostStreamBytes) +
+           " bytes) without the end of a message; a message that large opens only from a file";
+}
+
 STLString ReadMessageInput(int fd) {
     size_t want = 0;
     const size_t bound = Bound(fd, want);
+    // A regular file's rest is asked for at once: a read returns at most
+    // about 2 GiB, and a larger file goes on where it stopped.
+    const size_t nextWant = want > kStepSize ? want : kStepSize;
     STLString input;
     FirstMessageEnd end;
     for (;;) {
@@ -64,6 +71,6 @@ STLString ReadMessageInput(int fd) {
             input.resize(messageEnd);
             return input;
         }
-        want = kStepSize;
+        want = nextWant;
     }
 }

@@ -8,10 +8,14 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "common/stl_string.h"
 
 const size_t kMostStreamBytes = size_t{16} << 20;
+
+// Why a stream is not read past the bound, without the program name.
+std::string StreamTooLargeLine();
 
 // Reads `fd` up to the closing line of the first message, or to its end.
 // Throws MessageError with the line a person reads when the read fails or

@@ -1,6 +1,5 @@
 #include "open/open_command.h"
 
-#include <cryptopp/osrng.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,9 +13,12 @@
 #include "format/message_error.h"
 #include "format/printable_text.h"
 #include "keyfile/rsa_key_file.h"
+#include "open/item_opener.h"
 #include "open/key_file_given.h"
 #include "open/message_input.h"
 #include "open/message_reader.h"
+#include "open/open_many.h"
+#include "open/report.h"
 #include "open/written_date.h"
 #include "output/message_output.h"
 #include "output/replaced_file.h"
@@ -25,23 +27,12 @@
 
 namespace {
 
-// Every report may carry a key ID from the message or a file name, so none
-// reaches the terminal with its control characters.
-void Report(const std::string& line) {
-    std::cerr << gProgramName << ": " << PrintableText(line) << std::endl;
-}
-
 void ReportFileFailure(const char* what, const STLString& name, const char* reason) {
     Report(std::string(what) + " '" + name + "': " + reason);
 }
 
 void ReportWriteFailure(int error) {
     Report(std::string("failed to write the text: ") + std::strerror(error));
-}
-
-std::string Details(const MessageContents& contents) {
-    const std::string keyId = contents.keyId.empty() ? "" : " " + PrintableText(contents.keyId);
-    return "Key ID:" + keyId + "\nWritten: " + FormatUtc(contents.writtenAt) + "\n";
 }
 
 bool ReadKey(const STLString& fileName, const std::string& passphraseFile, CryptoPP::RSA::PrivateKey& key) {
@@ -78,18 +69,20 @@ struct OpenedInput {
 bool OpenMessage(const CryptoPP::RSA::PrivateKey& key, bool showDetails, int input, OpenedInput& opened) {
     try {
         opened.message = ReadMessageInput(input);
-        CryptoPP::AutoSeededRandomPool rng;
-        opened.contents = OpenMessageInPlace(&opened.message[0], opened.message.size(), key, rng);
-        if (showDetails) opened.details = Details(opened.contents);
-        return true;
     } catch (const MessageError& e) {
         Report(e.what());
-    } catch (const CryptoPP::Exception& e) {
-        Report(e.what());
+        return false;
     } catch (const std::bad_alloc&) {
         Report("not enough memory to hold the message");
+        return false;
     }
-    return false;
+    std::string reason;
+    if (!OpenItem(opened.message, key, opened.contents, reason)) {
+        Report(reason);
+        return false;
+    }
+    if (showDetails) opened.details = DetailsOf(opened.contents);
+    return true;
 }
 
 // A failed write leaves no part of the text in a regular file.
@@ -128,6 +121,7 @@ int OpenFrom(const CryptoPP::RSA::PrivateKey& key, const OpenCommandLine& line, 
 int RunOpenCommand(const OpenCommandLine& line) {
     CryptoPP::RSA::PrivateKey key;
     if (!ReadKey(line.keyFile, line.passphraseFile, key)) return 1;
+    if (line.Many()) return RunOpenMany(key, line);
     if (line.positional.empty()) return OpenFrom(key, line, STDIN_FILENO);
 
     const STLString& inputName = line.positional[0];

@@ -10,26 +10,46 @@ const char kOpenVersion[] = "scrivlet-open " SCRIVLET_VERSION "\n";
 namespace {
 
 const char kPassphraseFile[] = "--passphrase-file";
+const char kTo[] = "--to";
+const char kMaildir[] = "--maildir";
 
-// Reads "--passphrase-file FILE" or "--passphrase-file=FILE" at `next`;
-// false when the argument is neither. FILE may begin with "-".
-bool ScanPassphraseFile(const std::vector<std::string>& arguments, size_t& next, std::string& file,
-                        std::optional<OpenOptionError>& error) {
+// Reads "NAME VALUE" or "NAME=VALUE" at `next` for the long option `name`;
+// false when the argument is neither. VALUE may begin with "-".
+bool ScanLongValue(const std::vector<std::string>& arguments, const std::string& name, size_t& next,
+                   std::string& value, std::optional<OpenOptionError>& error) {
     const std::string& argument = arguments[next];
-    if (argument.rfind(kPassphraseFile, 0) != 0) return false;
-    const std::string rest = argument.substr(sizeof kPassphraseFile - 1);
+    if (argument.rfind(name, 0) != 0) return false;
+    const std::string rest = argument.substr(name.size());
     if (rest.empty()) {
         if (next + 1 >= arguments.size()) {
-            error = OpenOptionError{"'--passphrase-file' option requires a file name argument"};
+            error = OpenOptionError{"'" + name + "' option requires " +
+                                    (name == kPassphraseFile ? "a file" : "a folder") + " name argument"};
         } else {
-            file = arguments[next + 1];
+            value = arguments[next + 1];
             next += 2;
         }
         return true;
     }
     if (rest[0] != '=') return false;
-    file = rest.substr(1);
+    value = rest.substr(1);
     next += 1;
+    return true;
+}
+
+// The long options that take a value.
+bool ScanValueOption(const std::vector<std::string>& arguments, size_t& next, OpenCommandLine& line,
+                     std::optional<OpenOptionError>& error) {
+    if (ScanLongValue(arguments, kPassphraseFile, next, line.passphraseFile, error)) return true;
+    if (ScanLongValue(arguments, kTo, next, line.toFolder, error)) {
+        if (!error && line.toFolder.empty())
+            error = OpenOptionError{"'--to' option requires a folder name argument"};
+        return true;
+    }
+    std::string maildir;
+    if (!ScanLongValue(arguments, kMaildir, next, maildir, error)) return false;
+    if (!error && maildir.empty())
+        error = OpenOptionError{"'--maildir' option requires a folder name argument"};
+    line.maildirs.push_back(maildir);
     return true;
 }
 
@@ -37,6 +57,11 @@ bool ScanPassphraseFile(const std::vector<std::string>& arguments, size_t& next,
 std::optional<OpenOptionError> ScanOption(const std::vector<std::string>& arguments, size_t& next,
                                           OpenCommandLine& line, bool& keyOptionSeen) {
     const std::string& argument = arguments[next];
+    if (argument == "--all") {
+        line.every = true;
+        next += 1;
+        return std::nullopt;
+    }
     if (argument == "--help" || argument == "--version") {
         line.action = argument == "--help" ? OpenAction::kHelp : OpenAction::kVersion;
         return std::nullopt;
@@ -65,14 +90,16 @@ std::variant<OpenCommandLine, OpenOptionError> ScanOpenOptions(const std::vector
     size_t next = 0;
     while (next < arguments.size() && IsOption(arguments[next].c_str())) {
         std::optional<OpenOptionError> error;
-        if (!ScanPassphraseFile(arguments, next, line.passphraseFile, error))
+        if (!ScanValueOption(arguments, next, line, error))
             error = ScanOption(arguments, next, line, keyOptionSeen);
         if (error) return *error;
         if (line.action != OpenAction::kOpen) return line;
     }
     if (!keyOptionSeen) return OpenOptionError{"You must specify the private key file"};
     line.positional.assign(arguments.begin() + static_cast<std::ptrdiff_t>(next), arguments.end());
-    if (line.positional.size() > 2)
+    if (line.showDetails && !line.toFolder.empty())
+        return OpenOptionError{"'i' option shows details on standard output; it does not go with '--to'"};
+    if (!line.Many() && line.positional.size() > 2)
         return OpenOptionError{"Too many arguments: give at most a message file and an output file"};
     return line;
 }

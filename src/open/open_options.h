@@ -4,6 +4,11 @@
 // the first argument that does not begin with "-"; that one and all after
 // it are file names, whatever they look like. "--help" and "--version",
 // where an option may stand, answer on standard output with status 0.
+//
+// Many messages in one run: "--all" (every message of every input),
+// "--to FOLDER" (each text to its own file there) and "--maildir DIR" (the
+// messages in DIR/new, as many times as there are maildirs) each make every
+// file name an input; see open/open_many.h.
 #pragma once
 
 #include <string>
@@ -22,6 +27,12 @@ struct OpenCommandLine {
     // The first line of this file is the passphrase; empty: the terminal.
     std::string passphraseFile;
     std::vector<STLString> positional;
+    bool every = false;               // --all
+    STLString toFolder;               // --to; empty: standard output
+    std::vector<STLString> maildirs;  // --maildir, in the order given
+
+    // Every positional argument is an input, each may hold many messages.
+    bool Many() const { return every || !toFolder.empty() || !maildirs.empty(); }
 };
 
 // What is wrong with the command line: the line to show on standard error,

@@ -47,6 +47,14 @@ void TakeOver(int fd, const struct stat& existing) {
     static_cast<void>(fchmod(fd, existing.st_mode & 07777));
 }
 
+// ".NAME.XXXXXX", NAME cut so that the whole is no longer than the longest
+// name a folder takes: an output's name may already be that long.
+std::string HiddenName(const std::string& name) {
+    const std::string suffix = ".XXXXXX";
+    const size_t room = static_cast<size_t>(NAME_MAX) - 1 - suffix.size();
+    return "." + name.substr(0, room) + suffix;
+}
+
 }  // namespace
 
 ReplaceResult ReplaceFileWith(const STLString& name, const char* data, size_t size) {
@@ -64,7 +72,7 @@ ReplaceResult ReplaceFileWith(const STLString& name, const char* data, size_t si
     }
     // The new file, hidden beside the one it replaces; it holds the opened
     // text, so an interrupted run must not leave it behind.
-    PendingFile file(Folder(path) + "/." + BaseName(path) + ".XXXXXX", PendingFile::Naming::kFresh,
+    PendingFile file(Folder(path) + "/" + HiddenName(BaseName(path)), PendingFile::Naming::kFresh,
                      PendingFile::OnSignal::kRemove);
     if (const int error = file.CreateError()) return Failed(ReplaceResult::kCreate, error);
     if (exists) TakeOver(file.fd(), existing);

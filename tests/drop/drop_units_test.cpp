@@ -505,6 +505,27 @@ TEST(DropSettingsFile, PageSettings) {
     }
 }
 
+// The group that reads the maildir: a name from /etc/group or a number.
+TEST(DropSettingsFile, GroupByNameOrNumber) {
+    const std::string base = "key = /k\ndeliver = maildir /m\nstate = /s\n";
+    DropSettings settings;
+    std::string reason;
+    ASSERT_TRUE(ParseDropSettings(base, settings, reason)) << reason;
+    EXPECT_FALSE(settings.group.has_value());
+    const struct {
+        const char* line;
+        gid_t group;
+    } taken[] = {{"group = root", 0}, {"group = 4242", 4242}, {"group=0", 0}};
+    for (const auto& c : taken) {
+        ASSERT_TRUE(ParseDropSettings(base + c.line + "\n", settings, reason)) << c.line << ": " << reason;
+        EXPECT_EQ(settings.group, std::optional<gid_t>(c.group)) << c.line;
+    }
+    for (const char* line : {"group = no-such-group-here", "group =", "group = 12345678901", "group = ro"}) {
+        EXPECT_FALSE(ParseDropSettings(base + line + "\n", settings, reason)) << line;
+        EXPECT_EQ(reason, "line 4: group must be a group of this system, by name or number") << line;
+    }
+}
+
 // A "#" that could be read as a comment after a value is refused; one
 // inside a word is the value's.
 TEST(DropSettingsFile, CommentsOnlyOnLinesOfTheirOwn) {

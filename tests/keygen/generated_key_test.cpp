@@ -220,18 +220,26 @@ TEST(ShowKeyLine, IdIsWrittenExactlyAsGiven) {
               "Key: alice :" + ReadFile(std::string(SCRIVLET_TESTDATA) + "/keys/rsa2048.hex") + "\n");
 }
 
-// A key made elsewhere may be too long for a key file; its line is shown
-// with the warning.
-TEST(ShowKeyLine, TooLongForAKeyFileWithAWarning) {
+// A key made elsewhere may be too long for a key file, which the writer and
+// the drop would then refuse: it is refused here as a size too large for
+// -b is, in the same words, and nothing is shown.
+TEST(ShowKeyLine, TooLongForAKeyFileIsRefusedAsTheSizeIs) {
+    const std::string id(943, 'i');
     ProcessRun show;
     show.argv0 = "scrivlet-keygen";
-    show.args = {"-y", std::string(SCRIVLET_TESTDATA) + "/keys/rsa4096.pem", "-i", std::string(943, 'i')};
+    show.args = {"-y", std::string(SCRIVLET_TESTDATA) + "/keys/rsa4096.pem", "-i", id};
     const ProcessResult shown = RunProgram(kKeygen, show);
-    EXPECT_EQ(shown.status, 0);
-    EXPECT_EQ(shown.out.size(), 2048u + 1);
+    EXPECT_EQ(shown.status, 1);
+    EXPECT_EQ(shown.out, "");
     EXPECT_EQ(shown.err,
-              "scrivlet-keygen: warning: the key line is 2048 characters long; scrivlet reads only the first "
-              "2047 of a key file, so this key works only through its web form\n");
+              "scrivlet-keygen: a 4096-bit key makes a key line of 2048 characters, more than the 2047 that "
+              "scrivlet reads of a key file's first line; the largest size that fits with this key ID is "
+              "4095 bits\n");
+    ProcessRun make;
+    make.argv0 = "scrivlet-keygen";
+    make.args = {"-b", "4096", "-i", id, "never.pem"};
+    make.workDir = ::testing::TempDir();
+    EXPECT_EQ(RunProgram(kKeygen, make).err, shown.err);
 }
 
 }  // namespace

@@ -151,6 +151,60 @@ TEST_P(RefusedOptions, NameWhatIsWrong) {
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedOptions, ::testing::ValuesIn(kRefused),
                          [](const ::testing::TestParamInfo<Refused>& info) { return info.param.name; });
 
+// The options of many messages in one run: every file name is then an input.
+struct ManyAccepted {
+    const char* name;
+    std::vector<std::string> args;
+    bool every;
+    std::string toFolder;
+    std::vector<std::string> maildirs;
+    std::vector<std::string> positional;
+};
+
+void PrintTo(const ManyAccepted& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const ManyAccepted kManyAccepted[] = {
+    {"all_with_three_files", {"--all", "-kkey.pem", "a", "b", "c"}, true, "", {}, {"a", "b", "c"}},
+    {"to_separate", {"-kkey.pem", "--to", "-texts", "a"}, false, "-texts", {}, {"a"}},
+    {"to_attached_last_wins", {"--to=x", "-kkey.pem", "--to=texts"}, false, "texts", {}, {}},
+    {"maildirs_in_order", {"--maildir", "one", "--maildir=two", "-kkey.pem"}, false, "", {"one", "two"}, {}},
+    {"details_of_a_maildir", {"-i", "--maildir", "md", "-kkey.pem"}, false, "", {"md"}, {}},
+};
+
+class ManyAcceptedOptions : public ::testing::TestWithParam<ManyAccepted> {};
+
+TEST_P(ManyAcceptedOptions, MakeEveryFileNameAnInput) {
+    const ManyAccepted& c = GetParam();
+    const auto scanned = ScanOpenOptions(c.args);
+    ASSERT_TRUE(std::holds_alternative<OpenCommandLine>(scanned)) << std::get<OpenOptionError>(scanned).line;
+    const OpenCommandLine& line = std::get<OpenCommandLine>(scanned);
+    EXPECT_TRUE(line.Many());
+    EXPECT_EQ(line.every, c.every);
+    EXPECT_EQ(line.toFolder, c.toFolder);
+    EXPECT_EQ(std::vector<std::string>(line.maildirs.begin(), line.maildirs.end()), c.maildirs);
+    EXPECT_EQ(std::vector<std::string>(line.positional.begin(), line.positional.end()), c.positional);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ManyAcceptedOptions, ::testing::ValuesIn(kManyAccepted),
+                         [](const ::testing::TestParamInfo<ManyAccepted>& info) { return info.param.name; });
+
+const Refused kManyRefused[] = {
+    {"to_without_name", {"-kkey.pem", "--to"}, "'--to' option requires a folder name argument"},
+    {"to_empty", {"-kkey.pem", "--to="}, "'--to' option requires a folder name argument"},
+    {"maildir_without_name",
+     {"-kkey.pem", "--maildir"},
+     "'--maildir' option requires a folder name argument"},
+    {"details_to_a_folder",
+     {"-i", "--to", "texts", "-kkey.pem"},
+     "'i' option shows details on standard output; it does not go with '--to'"},
+    {"all_with_more", {"--allx", "-kkey.pem"}, "Unsupported option '-'"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Many, RefusedOptions, ::testing::ValuesIn(kManyRefused),
+                         [](const ::testing::TestParamInfo<Refused>& info) { return info.param.name; });
+
 TEST(OpenUsage, NamesTheProgramAsInvoked) {
     const std::string usage = OpenUsage("/usr/bin/scrivlet-open");
     EXPECT_EQ(usage.substr(0, usage.find('\n') + 1),

@@ -85,6 +85,19 @@ TEST(NewOutput, IsPrivateWhateverTheUmask) {
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"message", "text.txt"}));
 }
 
+// The hidden file beside the output never has a longer name than the
+// output may have: names of the longest lengths a folder takes work too.
+TEST(NewOutput, TakesTheLongestNamesAFolderTakes) {
+    TempDir dir;
+    WriteFile(dir / "message", SealedMessage());
+    for (const size_t length : {247, 248, 251, 255}) {
+        const std::string name(length, 'n');
+        const ProcessResult opened = RunOpener({"-k" + KeyPem("rsa2048"), "message", name}, "", dir.path());
+        EXPECT_EQ(opened.status, 0) << length << ": " << opened.err;
+        EXPECT_EQ(ReadFile(dir / name), kText) << length;
+    }
+}
+
 // As cp writes into an existing file: its mode stays, a symbolic link leads
 // to the file that is replaced and stays a link.
 TEST(ReplacedOutput, KeepsItsModeAndALinkToIt) {

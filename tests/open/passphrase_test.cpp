@@ -233,4 +233,24 @@ TEST(PassphraseFile, ProblemsWithTheFileAreOneLine) {
     }
 }
 
+// An empty passphrase file is named as scrivlet-keygen names it, not taken
+// for a wrong passphrase; a key protected by an empty passphrase still opens.
+TEST(PassphraseFile, AnEmptyOneIsNamedAsEmpty) {
+    TempDir dir;
+    const std::string key = Protect(dir, kProtected[0]);
+    WriteFile(dir / "empty", "\nthe second line is not read\n");
+    const ProcessResult refused = RunOpener({"-k" + key, "--passphrase-file", dir / "empty"}, "");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "scrivlet-open: the passphrase in '" + dir / "empty" + "' is empty\n");
+
+    const std::string emptyProtected = dir / "empty-protected.pem";
+    Shell("openssl pkey -in '" + KeyPem("rsa1024") + "' -aes256 -passout pass: -out '" + emptyProtected +
+          "'");
+    WriteFile(dir / "message", WriteMessage("rsa1024", "alice", "Meet me at noon."));
+    const ProcessResult opened =
+        RunOpener({"-k" + emptyProtected, "--passphrase-file", dir / "empty", dir / "message"}, "");
+    EXPECT_EQ(opened.status, 0) << opened.err;
+    EXPECT_EQ(opened.out.substr(0, 16), "Meet me at noon.");
+}
+
 }  // namespace

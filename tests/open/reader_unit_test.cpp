@@ -1,12 +1,15 @@
 // The reader's own logic: strict base64, line numbering and white space, the
 // date stamp, where the first message ends, and text made printable.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
 
 #include "format/base64_line_decoder.h"
 #include "format/first_message_end.h"
+#include "format/mail_body.h"
 #include "format/message_lines.h"
 #include "format/printable_text.h"
 #include "open/written_date.h"
@@ -144,6 +147,78 @@ TEST(PrintableText, EscapesControlsAndWhatIsNoUtf8) {
         {"\xc0\xaf \xed\xa0\x80 \xf4\x90\x80\x80", "\\xc0\\xaf \\xed\\xa0\\x80 \\xf4\\x90\\x80\\x80"},
     };
     for (const auto& c : cases) EXPECT_EQ(PrintableText(c.text), c.shown) << c.shown;
+}
+
+// A line that has not ended yet is searched for its line feed only where the
+// input grew: bytes searched once are never read again, so a long input
+// without line feeds takes linear time. Proven by taking the searched bytes
+// away from the process before the next call.
+TEST(FirstMessageEnd, NeverSearchesTheSameBytesTwice) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t pages = 4;
+    void* mapped = mmap(nullptr, pages * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    char* data = static_cast<char*>(mapped);
+    std::fill(data, data + pages * page, 'x');
+    const size_t never = FirstMessageEnd::kNotYet;
+    FirstMessageEnd end;
+    for (size_t grown = 1; grown <= pages; ++grown) {
+        EXPECT_EQ(end.Scan(data, grown * page), never);
+        ASSERT_EQ(mprotect(data + (grown - 1) * page, page, PROT_NONE), 0);
+    }
+    munmap(mapped, pages * page);
+}
+
+// Mail bodies: what is decoded, and what is left as it is. A body never
+// reaches past the input, whatever its header claims.
+TEST(MailBody, DecodesWhatTheHeaderNamesAndNothingElse) {
+    const struct {
+        const char* name;
+        std::string input;
+        std::string looked;  // what the message is looked for in
+        bool decoded;
+    } cases[] = {
+        {"no mail", "Scrivlet Encoder/Decoder Version: 1.6\nID:\n",
+         "Scrivlet Encoder/Decoder Version: 1.6\nID:\n", false},
+        {"plain mail", "Subject: x\n\nbody=3D\n", "Subject: x\n\nbody=3D\n", false},
+        {"quoted-printable", "Subject: x\nContent-Transfer-Encoding: quoted-printable\n\na=3Db=\r\nc=\n=4",
+         "a=bc=4", true},
+        {"base64 with line ends and padding",
+         "Content-Transfer-Encoding: BASE64\r\n\r\nYWJj\r\nZA==\r\nignored", "abcd", true},
+        {"header without a body", "Content-Transfer-Encoding: base64\n", "", true},
+        {"from line first", "From a@b Thu\nContent-Transfer-Encoding: quoted-printable\n\n=41", "A", true},
+        {"not a header after all", "Subject: x\nno colon here\n\n=41", "Subject: x\nno colon here\n\n=41",
+         false},
+        {"multipart without the banner",
+         "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Transfer-Encoding: "
+         "quoted-printable\n\n=41\n--b--\n",
+         "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Transfer-Encoding: "
+         "quoted-printable\n\n=41\n--b--\n",
+         false},
+        {"unterminated multipart",
+         "Content-Type: multipart/mixed; boundary=\"b\"\n\n--b\n"
+         "Content-Transfer-Encoding: quoted-printable\n\nScrivlet Encoder/Decoder Version: 1.6=0A=3D",
+         "Scrivlet Encoder/Decoder Version: 1.6\n=", true},
+    };
+    for (const auto& c : cases) {
+        std::string input = c.input;
+        const MailBody body = DecodeMailBody(&input[0], input.size());
+        ASSERT_LE(body.offset + body.size, input.size()) << c.name;
+        EXPECT_EQ(input.substr(body.offset, body.size), c.looked) << c.name;
+        EXPECT_EQ(body.decoded, c.decoded) << c.name;
+    }
+}
+
+TEST(MailBody, NestedPartsStopAtAFewLevels) {
+    std::string input;
+    for (int level = 0; level < 1000; ++level)
+        input += "Content-Type: multipart/mixed; boundary=b" + std::to_string(level) + "\n\n--b" +
+                 std::to_string(level) + "\n";
+    input += "Content-Transfer-Encoding: quoted-printable\n\nScrivlet Encoder/Decoder Version: 1.6=3D\n";
+    const std::string before = input;
+    const MailBody body = DecodeMailBody(&input[0], input.size());
+    EXPECT_FALSE(body.decoded);
+    EXPECT_TRUE(input == before);
 }
 
 }  // namespace

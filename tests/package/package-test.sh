@@ -325,6 +325,13 @@ printf 'Sent through the installed programs: key, writer, opener.\n' >text
 scrivlet -k alice.key text message
 scrivlet-open -k alice.pem message opened
 cmp text opened || fail "scrivlet-open does not give back the text"
+# The installed opener's maildir run, as the README and scripts/serve print it.
+mkdir -p recipient-maildir/new recipient-maildir/cur recipient-maildir/tmp
+cp message recipient-maildir/new/1.R1.packaged
+scrivlet-open -k alice.pem --maildir recipient-maildir --to opened-texts 2>maildir.err ||
+  fail "scrivlet-open --maildir: $(cat maildir.err)"
+cmp text opened-texts/*.txt || fail "scrivlet-open --maildir does not give back the text"
+[[ -e recipient-maildir/cur/1.R1.packaged:2,S ]] || fail "scrivlet-open --maildir did not file the message in cur/"
 "$open_message" alice.pem <message >opened.openssl || fail "OpenSSL does not open the message"
 cmp text opened.openssl || fail "OpenSSL gives another text"
 banner="$(head -n1 message)"

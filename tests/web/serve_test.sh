@@ -113,8 +113,8 @@ if ((EUID == 0)); then
   cat >"$work/drop.expected" <<EXPECTED
 Serving http://127.0.0.1:$port/  (Ctrl-C stops)
 Logs (kept after the stop): $work/drop; the program's reports go to $work/drop/cgi-stderr.log
-Messages arrive in $maildir/new; open each with the private key, then file it in cur/:
-  for m in ${maildir// /\\ }/new/*; do scrivlet-open -k PRIVATE_KEY.pem "\$m" && mv "\$m" ${maildir// /\\ }/cur/; done
+Messages arrive in $maildir/new; open them all with the private key, each text to its own file in opened-texts, each message then filed in cur/:
+  $(dirname "$program")/scrivlet-open -k PRIVATE_KEY.pem --maildir ${maildir// /\\ } --to opened-texts
 EXPECTED
   diff "$work/drop.expected" "$work/drop.out" >&2 || fail "drop: what scripts/serve printed"
   curl -fsS "http://127.0.0.1:$port/" | cmp - <("$root/deploy/write-page" --program "$program" \
@@ -127,8 +127,11 @@ EXPECTED
   [[ "$("$open_message" "$keys/rsa2048.pem" <"${delivered[0]}")" == "to the desk      " ]] ||
     fail "drop: the delivered message does not open to the text"
   # The printed command opens it, as typed, with the key's place filled in.
-  command="$(tail -n1 "$work/drop.out" | sed "s|PRIVATE_KEY.pem|$keys/rsa2048.pem|; s|scrivlet-open|$(dirname "$program")/scrivlet-open|")"
-  [[ "$(bash -c "$command")" == "to the desk      " ]] || fail "drop: the printed command did not open it"
+  command="$(tail -n1 "$work/drop.out" | sed "s|PRIVATE_KEY.pem|$keys/rsa2048.pem|")"
+  (cd "$work" && bash -c "$command" 2>/dev/null) || fail "drop: the printed command failed"
+  opened=("$work"/opened-texts/*)
+  [[ ${#opened[@]} == 1 && "$(cat "${opened[0]}")" == "to the desk      " ]] ||
+    fail "drop: the printed command did not open it"
   [[ -z "$(ls -A "$maildir/new")" && -n "$(ls -A "$maildir/cur")" ]] || fail "drop: the message was not filed in cur/"
   stop_with drop TERM 143 "$port"
   passed=$((passed + 1))
@@ -139,8 +142,8 @@ EXPECTED
   port="$(free_port)"
   start_serve mail --port "$port" --logs "$work/mail" --key "$work/desk.key" --mail desk@example.org \
     --sender drop@example.org --title "Write to the desk" --contact "Call the desk"
-  [[ "$(tail -n2 "$work/mail.out")" == "Messages go by mail to desk@example.org from drop@example.org; open one in the mailbox file it lands in with the private key:
-  scrivlet-open -k PRIVATE_KEY.pem MAILBOX_FILE" ]] || fail "mail: $(cat "$work/mail.out" "$work/mail.err")"
+  [[ "$(tail -n2 "$work/mail.out")" == "Messages go by mail to desk@example.org from drop@example.org; open them all in the mailbox file they land in with the private key, each text to its own file in opened-texts:
+  $(dirname "$program")/scrivlet-open -k PRIVATE_KEY.pem --to opened-texts MAILBOX_FILE" ]] || fail "mail: $(cat "$work/mail.out" "$work/mail.err")"
   [[ "$(cat "$work/mail/drop.conf")" == "key = $work/mail/drop.key
 deliver = mail desk@example.org
 sender = drop@example.org

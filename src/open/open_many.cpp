@@ -1,0 +1,171 @@
+#include "open/open_many.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "format/message_error.h"
+#include "format/printable_text.h"
+#include "open/input_items.h"
+#include "open/item_opener.h"
+#include "open/maildir_messages.h"
+#include "open/message_input.h"
+#include "open/report.h"
+#include "open/text_folder.h"
+#include "open/written_date.h"
+#include "posix/descriptor.h"
+#include "posix/write_all.h"
+
+namespace {
+
+const char kStandardInput[] = "standard input";
+
+struct ManyRun {
+    const CryptoPP::RSA::PrivateKey& key;
+    const OpenCommandLine& line;
+    std::optional<TextFolder> folder;
+    bool shownBefore = false;
+    // One buffer for every item: it grows to the largest and is reused.
+    STLString item;
+};
+
+std::string KeyIdPhrase(const std::string& keyId) {
+    return keyId.empty() ? "no key ID" : "key ID \"" + keyId + "\"";
+}
+
+// The header line, the text or its details, and what separates it from the
+// text before.
+std::string Shown(const ManyRun& run, const std::string& label, const MessageContents& contents) {
+    std::string shown = run.shownBefore ? "\n" : "";
+    shown += PrintableText("==> " + label + ": " + KeyIdPhrase(contents.keyId) + ", written " +
+                           FormatUtc(contents.writtenAt) + " <==") +
+             "\n";
+    if (run.line.showDetails) return shown + DetailsOf(contents);
+    shown.append(contents.text, contents.textSize);
+    if (contents.textSize > 0 && contents.text[contents.textSize - 1] != '\n') shown += '\n';
+    return shown;
+}
+
+// Writes the opened text where it goes; false with the reason when it could
+// not be written. `savedAs` is the file's name under --to.
+bool Deliver(ManyRun& run, const std::string& label, const MessageContents& contents, std::string& savedAs,
+             std::string& reason) {
+    if (run.folder) {
+        const int error = run.folder->Save(contents.writtenAt, contents.text, contents.textSize, savedAs);
+        if (error == 0) return true;
+        reason = "failed to write the text in '" + run.line.toFolder + "': " + std::strerror(error);
+        return false;
+    }
+    const std::string shown = Shown(run, label, contents);
+    run.shownBefore = true;
+    const int error = WriteAll(STDOUT_FILENO, shown.data(), shown.size());
+    if (error == 0) return true;
+    reason = std::string("failed to write the text: ") + std::strerror(error);
+    return false;
+}
+
+// Opens the item in run.item and reports on it in one line.
+bool OpenOne(ManyRun& run, const std::string& source, size_t number, bool tooLarge) {
+    const std::string label = source + " #" + std::to_string(number);
+    MessageContents contents;
+    std::string reason;
+    std::string savedAs;
+    if (tooLarge) {
+        Report(label + ": " + StreamTooLargeLine());
+        return false;
+    }
+    if (!OpenItem(run.item, run.key, contents, reason) || !Deliver(run, label, contents, savedAs, reason)) {
+        Report(label + ": " + reason);
+        return false;
+    }
+    Report(label + ": written " + FormatUtc(contents.writtenAt) + ", " + std::to_string(contents.textSize) +
+           " bytes" + (savedAs.empty() ? "" : ", saved as " + savedAs));
+    return true;
+}
+
+// A regular file's items are bounded by its size, which its owner chose; a
+// stream's as a single run bounds it.
+size_t MostItemBytes(int fd) {
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return kMostStreamBytes;
+    return std::max(static_cast<size_t>(status.st_size), kMostStreamBytes);
+}
+
+bool OpenInput(ManyRun& run, int fd, const std::string& source) {
+    InputItems items(fd, MostItemBytes(fd));
+    bool allOpened = true;
+    size_t number = 0;
+    bool tooLarge = false;
+    try {
+        while (items.Next(run.item, tooLarge))
+            allOpened = OpenOne(run, source, ++number, tooLarge) && allOpened;
+    } catch (const MessageError& e) {
+        Report(source + ": " + e.what());
+        allOpened = false;
+    } catch (const std::bad_alloc&) {
+        Report(source + ": not enough memory to hold the message");
+        allOpened = false;
+    }
+    return allOpened;
+}
+
+bool OpenFile(ManyRun& run, const std::string& name) {
+    const Descriptor input(open(name.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!input.IsOpen()) {
+        Report("Failed to open file '" + name + "': " + std::strerror(errno));
+        return false;
+    }
+    return OpenInput(run, input.get(), name);
+}
+
+// A message moves to cur/ only once its text is in the folder of --to.
+bool OpenMaildir(ManyRun& run, const std::string& maildir) {
+    std::vector<std::string> names;
+    if (const int error = NewMessages(maildir, names)) {
+        Report("Failed to open folder '" + maildir + "/new': " + std::strerror(error));
+        return false;
+    }
+    if (names.empty()) Report(maildir + "/new: no new messages");
+    bool allOpened = true;
+    for (const std::string& name : names) {
+        const std::string path = maildir + "/new/" + name;
+        if (!OpenFile(run, path)) {
+            allOpened = false;
+            continue;
+        }
+        if (!run.folder) continue;
+        if (const int error = MarkSeen(maildir, name)) {
+            Report(path +
+                   ": the text was saved, but the message was not moved to cur/: " + std::strerror(error));
+            allOpened = false;
+        }
+    }
+    return allOpened;
+}
+
+}  // namespace
+
+int RunOpenMany(const CryptoPP::RSA::PrivateKey& key, const OpenCommandLine& line) {
+    ManyRun run{key, line, std::nullopt, false, {}};
+    if (!line.toFolder.empty()) {
+        run.folder.emplace(line.toFolder);
+        if (const int error = run.folder->CreateError()) {
+            Report("Failed to create folder '" + line.toFolder + "': " + std::strerror(error));
+            return 1;
+        }
+    }
+    bool allOpened = true;
+    for (const std::string& maildir : line.maildirs) allOpened = OpenMaildir(run, maildir) && allOpened;
+    for (const std::string& name : line.positional) allOpened = OpenFile(run, name) && allOpened;
+    if (line.maildirs.empty() && line.positional.empty())
+        allOpened = OpenInput(run, STDIN_FILENO, kStandardInput);
+    return allOpened ? 0 : 1;
+}
