@@ -107,10 +107,18 @@ std::variant<OpenCommandLine, OpenOptionError> ScanOpenOptions(const std::vector
 std::string OpenUsage(const std::string& programName) {
     return "Usage: " + programName +
            " -kPRIVATE_KEY_FILE [-i] [message [output]]\n"
+           "       " +
+           programName +
+           " -kPRIVATE_KEY_FILE [--to FOLDER] [--maildir DIR]... [--all] [input...]\n"
            "\t-k\tPRIVATE_KEY_FILE is the name of the file containing your private key\n"
            "\t-i\tshow the key ID and when the message was written instead of its text\n"
            "\t--passphrase-file FILE\n"
            "\t\tthe passphrase of a protected key is the first line of FILE\n"
+           "\t--all\topen every message in the inputs (message files, mails, mailboxes)\n"
+           "\t--to FOLDER\n"
+           "\t\tsave each text as a file of its own in FOLDER\n"
+           "\t--maildir DIR\n"
+           "\t\topen every message in DIR/new; with --to, move each one opened to DIR/cur\n"
            "\n"
            "\tThe message and output files are optional.  If not specified,\n"
            "\tstandard input is read and output is written to standard output.\n"
