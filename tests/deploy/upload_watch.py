@@ -1,6 +1,7 @@
-"""Catches every file lighttpd writes into its upload folders, however
-briefly it lives: each new lighttpd-upload-* file is opened the moment
-inotify reports it, so its bytes stay readable after the server unlinks it.
+"""Catches every file a web server writes into the folders where it may
+keep request bodies, however briefly it lives: each new file is opened the
+moment inotify reports it, so its bytes stay readable after the server
+unlinks it.
 
     upload_watch.py MARKER READY_FILE FOLDER...
 
@@ -56,7 +57,7 @@ def main():
             name = events[offset + 16:offset + 16 + name_length].rstrip(b"\0").decode()
             offset += 16 + name_length
             path = os.path.join(watched[watch], name)
-            if name.startswith("lighttpd-upload-") and path not in caught:
+            if path not in caught:
                 try:
                     caught[path] = os.open(path, os.O_RDONLY | os.O_NOFOLLOW)
                 except OSError:
