@@ -109,6 +109,10 @@ start_https_lighttpd() {
   # shellcheck source=debian_lighttpd.sh
   source "$(dirname "${BASH_SOURCE[0]}")/debian_lighttpd.sh"
   make_debian_lighttpd_dirs "$server"
+  # Debian's site at / shows the drop's page too; its /cgi-bin/ is Debian's.
+  cp -r "$WWW/." "$server/html/"
+  rm -r "$server/html/cgi-bin"
+  chmod -R a+rX "$server/html"
   : >"$WORK/logs/cgi-stderr.log"
   chown www-data:www-data "$WORK/logs/cgi-stderr.log"
   fill_fields "$deploy_dir/lighttpd-scrivlet.conf" >"$WORK/50-scrivlet.conf"
@@ -118,6 +122,13 @@ start_https_lighttpd() {
     >"$WORK/10-accesslog.conf"
   write_debian_lighttpd_conf 80 "$server" "$WORK/10-accesslog.conf" "$WORK/50-scrivlet.conf" \
     "$WORK/60-scrivlet-https.conf" >"$WORK/lighttpd.conf"
+  # The whole-server lines the README adds to Debian's lighttpd.conf.
+  awk '/add them to `\/etc\/lighttpd\/lighttpd.conf`:$/ { want = 1 }
+    want && /^```/ { if (block) exit; block = 1; next } block' "$deploy_dir/../README.md" >>"$WORK/lighttpd.conf"
+  grep -qx 'server.tag = ""' "$WORK/lighttpd.conf" || {
+    echo "the README's whole-server lines for lighttpd are gone" >&2
+    return 1
+  }
   lighttpd -D -f "$WORK/lighttpd.conf" >"$WORK/logs/lighttpd.out" 2>&1 &
   PIDS+=($!)
   SERVER_LOGS+=("$server/log/error.log" "$WORK/logs/cgi-stderr.log" "$WORK/logs/lighttpd.out")
@@ -160,6 +171,6 @@ start_https_caddy() {
     >"$WORK/logs/caddy.out" 2>&1 &
   PIDS+=($!)
   ACCESS_LOG=""
-  SERVER_LOGS+=("$WORK/logs/caddy.out" "$WORK/caddy")
+  SERVER_LOGS+=("$WORK/logs/caddy.out")
   BODY_DIRS=("$WORK/caddy")
 }

@@ -16,6 +16,7 @@ import ctypes
 import os
 import select
 import signal
+import stat
 import sys
 
 IN_CREATE = 0x100
@@ -59,9 +60,14 @@ def main():
             path = os.path.join(watched[watch], name)
             if path not in caught:
                 try:
-                    caught[path] = os.open(path, os.O_RDONLY | os.O_NOFOLLOW)
+                    descriptor = os.open(path, os.O_RDONLY | os.O_NOFOLLOW)
                 except OSError:
                     unread.append(path)  # gone before it could be opened
+                    continue
+                if stat.S_ISREG(os.fstat(descriptor).st_mode):
+                    caught[path] = descriptor
+                else:
+                    os.close(descriptor)
 
     with_text = []
     for path, descriptor in sorted(caught.items()):
