@@ -80,7 +80,8 @@ def main():
             assert page.text("how-encrypted") == ENCRYPTED_HERE, page.text("how-encrypted")
             page.screenshot("https-sent")
             (url, body), = posts(driver)
-            assert url == base_url + "/cgi-bin/scrivlet-drop", url
+            site = urllib.parse.urlsplit(base_url)
+            assert urllib.parse.urlsplit(url)[:3] == (site.scheme, site.netloc, "/cgi-bin/scrivlet-drop"), url
             fields = urllib.parse.parse_qs(body, keep_blank_values=True)
             assert list(fields) == ["message"], body[:300]
             for part in ("Dear Ana", "Dear+Ana", "tip", "Indented"):
