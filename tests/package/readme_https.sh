@@ -58,7 +58,7 @@ readme_block() {
   awk -v after="$1" '$0 ~ after {want = 1} want && /^```/ { if (block) exit; block = 1; next } block' "$root/README.md"
 }
 cd "$work"
-scrivlet-keygen -b 2048 -i tips tips.pem >tips.key
+scrivlet-keygen -b 2048 -i desk tips.pem >tips.key
 readme_block '^The page encrypts in the visitor.s browser only over HTTPS' |
   sed "s|_amd64\.deb|_$(dpkg --print-architecture).deb|; s|\./build-package/|$root/build-package/|" >common.sh
 case $server in
@@ -86,6 +86,6 @@ spki="$(openssl s_client -connect 127.0.0.1:443 -servername "$name" </dev/null 2
   openssl x509 -pubkey -noout | openssl pkey -pubin -outform der | openssl dgst -sha256 -binary | base64)"
 cp tips.pem "$work/rsa2048.pem"
 PYTHONPATH="$root/tests/support" /usr/bin/python3 "$root/tests/deploy/https_browser.py" "$page" "$spki" \
-  /var/lib/scrivlet/maildir tips "$work" "$open_message" /usr/bin/scrivlet-open "$work/output" ||
+  /var/lib/scrivlet/maildir desk "$work" "$open_message" /usr/bin/scrivlet-open "$work/output" ||
   fail "the message sent through the page"
 echo "the README's HTTPS commands for $server: certificate from pebble, page served, message sent and opened"
