@@ -111,7 +111,7 @@ start_https_lighttpd() {
   make_debian_lighttpd_dirs "$server"
   # Debian's site at / shows the drop's page too; its /cgi-bin/ is Debian's.
   cp -r "$WWW/." "$server/html/"
-  rm -r "$server/html/cgi-bin"
+  rm -rf "$server/html/cgi-bin"
   chmod -R a+rX "$server/html"
   : >"$WORK/logs/cgi-stderr.log"
   chown www-data:www-data "$WORK/logs/cgi-stderr.log"
