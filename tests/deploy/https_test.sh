@@ -105,10 +105,12 @@ request() {
   local name="$1" method="$2" url="$3" body=()
   [[ $# -lt 4 ]] || body=(-H 'Content-Type: application/x-www-form-urlencoded' --data-binary "@$4")
   if [[ $method == HEAD ]]; then body=(-I); else body+=(-X "$method"); fi
-  curl -sS --http1.1 -H 'Expect:' -A "$VISITOR_AGENT" -o "$WORK/$name.body" -D "$WORK/$name.head" \
-    "${body[@]}" "$url"
+  # A server may close the connection on a refused body while curl still
+  # sends it: the answer's status tells.
+  curl -sS --http1.1 -A "$VISITOR_AGENT" -o "$WORK/$name.body" -D "$WORK/$name.head" "${body[@]}" "$url" || true
 }
-status_of() { head -n1 "$WORK/$1.head" | cut -d' ' -f2; }
+# The final status (after a 100 Continue).
+status_of() { grep '^HTTP/' "$WORK/$1.head" | tail -n1 | cut -d' ' -f2; }
 header_of() { grep -i "^$2:" "$WORK/$1.head" | cut -d' ' -f2- | tr -d '\r' || true; }
 
 printf 'key=Key%%3Aalice%%3A%s&data=hello' "$(tr -d '\r\n' <"$keys/rsa1024.hex")" >"$WORK/good.form"
