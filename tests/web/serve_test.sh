@@ -105,6 +105,8 @@ passed=$((passed + 1))
 
 # A drop delivering to a maildir, end to end; it says where messages arrive
 # and how to open them. The server runs as www-data when started as root.
+# The opener is named by its path: the build's is not on the PATH.
+opener="$(printf '%q' "$(dirname "$(realpath "$program")")/scrivlet-open")"
 if ((EUID == 0)); then
   port="$(free_port)"
   maildir="$work/drop mail"
@@ -114,7 +116,7 @@ if ((EUID == 0)); then
 Serving http://127.0.0.1:$port/  (Ctrl-C stops)
 Logs (kept after the stop): $work/drop; the program's reports go to $work/drop/cgi-stderr.log
 Messages arrive in $maildir/new; open each with the private key, then file it in cur/:
-  for m in ${maildir// /\\ }/new/*; do scrivlet-open -k PRIVATE_KEY.pem "\$m" && mv "\$m" ${maildir// /\\ }/cur/; done
+  for m in ${maildir// /\\ }/new/*; do $opener -k PRIVATE_KEY.pem "\$m" && mv "\$m" ${maildir// /\\ }/cur/; done
 EXPECTED
   diff "$work/drop.expected" "$work/drop.out" >&2 || fail "drop: what scripts/serve printed"
   curl -fsS "http://127.0.0.1:$port/" | cmp - <("$root/deploy/write-page" --program "$program" \
@@ -127,7 +129,7 @@ EXPECTED
   [[ "$("$open_message" "$keys/rsa2048.pem" <"${delivered[0]}")" == "to the desk      " ]] ||
     fail "drop: the delivered message does not open to the text"
   # The printed command opens it, as typed, with the key's place filled in.
-  command="$(tail -n1 "$work/drop.out" | sed "s|PRIVATE_KEY.pem|$keys/rsa2048.pem|; s|scrivlet-open|$(dirname "$program")/scrivlet-open|")"
+  command="$(tail -n1 "$work/drop.out" | sed "s|PRIVATE_KEY.pem|$keys/rsa2048.pem|")"
   [[ "$(bash -c "$command")" == "to the desk      " ]] || fail "drop: the printed command did not open it"
   [[ -z "$(ls -A "$maildir/new")" && -n "$(ls -A "$maildir/cur")" ]] || fail "drop: the message was not filed in cur/"
   stop_with drop TERM 143 "$port"
@@ -140,7 +142,7 @@ EXPECTED
   start_serve mail --port "$port" --logs "$work/mail" --key "$work/desk.key" --mail desk@example.org \
     --sender drop@example.org --title "Write to the desk" --contact "Call the desk"
   [[ "$(tail -n2 "$work/mail.out")" == "Messages go by mail to desk@example.org from drop@example.org; open one in the mailbox file it lands in with the private key:
-  scrivlet-open -k PRIVATE_KEY.pem MAILBOX_FILE" ]] || fail "mail: $(cat "$work/mail.out" "$work/mail.err")"
+  $opener -k PRIVATE_KEY.pem MAILBOX_FILE" ]] || fail "mail: $(cat "$work/mail.out" "$work/mail.err")"
   [[ "$(cat "$work/mail/drop.conf")" == "key = $work/mail/drop.key
 deliver = mail desk@example.org
 sender = drop@example.org
