@@ -312,7 +312,7 @@ unshare --net --mount bash "$work/readme/checks.sh" "$root" "$work" "$open_messa
   fail "Debian's lighttpd still runs after the README's checks"
 lighty-disable-mod scrivlet >/dev/null
 echo "the README's commands: installed, lighttpd started, the form served; no form byte on disk"
-for https_server in nginx lighttpd; do
+for https_server in nginx caddy lighttpd; do
   bash "$root/tests/package/readme_https.sh" "$https_server" "$root" "$work" "$open_message" || exit 1
 done
 

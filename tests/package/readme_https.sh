@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The README's "Serving over HTTPS" commands as written, for one server
-# (nginx or lighttpd), on this machine with the package installed: in a
+# (nginx, caddy or lighttpd), on this machine with the package installed: in a
 # network and mount namespace of the test's own, where drop.example.org is
 # 127.0.0.1, the certificate authority is pebble (certbot is pointed at it by
 # its own settings file, /etc/letsencrypt/cli.ini, in a folder of the
-# test's) and Debian's services start as they do on a machine of its own.
+# test's; Caddy by a line added to its global options) and Debian's
+# services start as they do on a machine of its own. No service manager runs
+# here: the README's `systemctl reload caddy` gives way to what Debian's
+# caddy.service runs.
 # Ends with a message sent through the drop page in Chromium over HTTPS,
 # delivered and opened; then undoes what the commands made.
 #   readme_https.sh SERVER ROOT WORK OPEN_MESSAGE
@@ -24,7 +27,7 @@ source "$root/tests/deploy/https_servers.sh"
 WORK="$work"
 undo() {
   local pid
-  service "$server" stop >/dev/null 2>&1 || true
+  [[ $server == caddy ]] || service "$server" stop >/dev/null 2>&1 || true
   service fcgiwrap stop >/dev/null 2>&1 || true
   for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
   rm -rf /var/www/scrivlet /etc/scrivlet/tips.key /etc/nginx/sites-available/scrivlet \
@@ -33,10 +36,16 @@ undo() {
   if [[ -e $work/default-site ]]; then cp -P "$work/default-site" /etc/nginx/sites-enabled/default; fi
   if [[ -L /etc/lighttpd/conf-enabled/50-scrivlet.conf ]]; then lighty-disable-mod scrivlet >/dev/null; fi
   cp "$work/drop.conf" /etc/scrivlet/drop.conf
+  cp "$work/Caddyfile" /etc/caddy/Caddyfile
+  rm -rf /var/lib/caddy/.local/share/caddy /var/lib/caddy/.config/caddy
   sed -i 's|/var/www/scrivlet|/usr/share/scrivlet/www|g' /etc/lighttpd/conf-available/50-scrivlet.conf
 }
 trap undo EXIT
 cp /etc/scrivlet/drop.conf "$work/drop.conf"
+cp /etc/caddy/Caddyfile "$work/Caddyfile"
+for kept in /var/lib/caddy/.local/share/caddy /var/lib/caddy/.config/caddy; do
+  [[ ! -e $kept ]] || fail "$kept is there already; this test would remove it"
+done
 if [[ -e /etc/nginx/sites-enabled/default ]]; then cp -P /etc/nginx/sites-enabled/default "$work/default-site"; fi
 
 ip link set lo up
@@ -67,6 +76,11 @@ case $server in
     # Debian starts nginx when it installs it, with its default site.
     service nginx start >/dev/null
     ;;
+  caddy)
+    readme_block '^\*\*Caddy\*\*, which gets' >server.sh
+    grep -qx 'systemctl reload caddy' server.sh || fail "the README's Caddy commands do not reload it"
+    sed -i '/^systemctl reload caddy$/d' server.sh
+    ;;
   lighttpd)
     readme_block '^\*\*lighttpd\*\*, the package' >server.sh
     ;;
@@ -76,10 +90,21 @@ esac
   fail "$(cat readme.out)"
 
 write_pebble_root root.pem
+if [[ $server == caddy ]]; then
+  # What caddy.service runs: the caddy user, allowed the low ports.
+  chmod o+x "$3"
+  sed -i "0,/^{\$/s||{\n\tacme_ca $ACME_DIRECTORY\n\tacme_ca_root $ACME_CA_FILE|" /etc/caddy/Caddyfile
+  sysctl -qw net.ipv4.ip_unprivileged_port_start=80
+  setpriv --reuid caddy --regid caddy --init-groups env HOME=/var/lib/caddy \
+    caddy run --environ --config /etc/caddy/Caddyfile >caddy.out 2>&1 &
+  PIDS+=($!)
+fi
 page=https://$name/scrivlet
-curl -fsS --cacert root.pem "$page/" -o page.html || fail "$page/ is not served over HTTPS"
+wait_for "$page/" curl -fsS --cacert root.pem "$page/" -o page.html || fail "$page/ is not served over HTTPS"
 cmp -s page.html /var/www/scrivlet/index.html || fail "$page/ is not the drop page"
-[[ "$(curl -sS -o /dev/null -w '%{http_code} %{redirect_url}' "http://$name/scrivlet/")" == "301 $page/" ]] ||
+redirect=301
+[[ $server != caddy ]] || redirect=308
+[[ "$(curl -sS -o /dev/null -w '%{http_code} %{redirect_url}' "http://$name/scrivlet/")" == "$redirect $page/" ]] ||
   fail "plain HTTP does not lead to $page/"
 
 spki="$(openssl s_client -connect 127.0.0.1:443 -servername "$name" </dev/null 2>/dev/null |
