@@ -51,6 +51,28 @@ file(GENERATE OUTPUT ${SCRIVLET_LIGHTTPD_SNIPPET} CONTENT "${snippet}")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS deploy/lighttpd-scrivlet.conf)
 install(FILES ${SCRIVLET_LIGHTTPD_SNIPPET} DESTINATION ${SCRIVLET_LIGHTTPD_SNIPPET_DIR})
 
+# The other servers' configurations, as examples the deployer copies into
+# place: the installed paths filled in, the site's name (@NAME@) and the
+# certificate authority's contact (@EMAIL@) left to fill. certbot keeps a
+# site's certificate under /etc/letsencrypt/live/NAME/, and --webroot
+# writes its challenges under Debian's document root.
+set(SCRIVLET_EXAMPLES_DIR ${CMAKE_INSTALL_DATADIR}/scrivlet/examples)
+foreach(example nginx-scrivlet.conf Caddyfile lighttpd-https.conf)
+  file(READ deploy/${example} text)
+  string(REPLACE "@PROGRAM@" "${CMAKE_INSTALL_FULL_BINDIR}/scrivlet" text "${text}")
+  string(REPLACE "@DROP_PROGRAM@" "${CMAKE_INSTALL_FULL_BINDIR}/scrivlet-drop" text "${text}")
+  string(REPLACE "@DROP_CONFIG@" "${SCRIVLET_DROP_CONFIG}" text "${text}")
+  string(REPLACE "@CGI_RUNNER@" "${CMAKE_INSTALL_FULL_LIBEXECDIR}/scrivlet/cgi-runner" text "${text}")
+  string(REPLACE "@WWW@" "${CMAKE_INSTALL_FULL_DATADIR}/scrivlet/www" text "${text}")
+  string(REPLACE "@FCGI_SOCKET@" "/run/fcgiwrap.socket" text "${text}")
+  string(REPLACE "@ACME_ROOT@" "/var/www/html" text "${text}")
+  string(REPLACE "@CERT@" "/etc/letsencrypt/live/@NAME@/fullchain.pem" text "${text}")
+  string(REPLACE "@CERT_KEY@" "/etc/letsencrypt/live/@NAME@/privkey.pem" text "${text}")
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/packaging/examples/${example} CONTENT "${text}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS deploy/${example})
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/examples/${example} DESTINATION ${SCRIVLET_EXAMPLES_DIR})
+endforeach()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME scrivlet)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -81,6 +103,7 @@ file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/packaging/conffiles
      CONTENT "${SCRIVLET_LIGHTTPD_SNIPPET_DIR}/50-scrivlet.conf\n${SCRIVLET_DROP_CONFIG}\n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${PROJECT_BINARY_DIR}/packaging/conffiles
+    ${PROJECT_SOURCE_DIR}/packaging/debian/postinst
     ${PROJECT_SOURCE_DIR}/packaging/debian/prerm
     ${PROJECT_SOURCE_DIR}/packaging/debian/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

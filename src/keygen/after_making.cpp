@@ -26,16 +26,16 @@ std::string KeyFileName(const std::string& privateKeyFile) {
 }  // namespace
 
 std::string AfterMakingHints(const std::string& programName, const std::string& privateKeyFile,
-                             const std::optional<std::string>& keyId,
-                             const std::string& subjectPublicKeyInfo) {
+                             const std::optional<std::string>& keyId, const std::string& subjectPublicKeyInfo,
+                             bool keyLineOnTerminal) {
     const std::string idOption = keyId ? " -i " + ShellQuoted(*keyId) : "";
+    const std::string saving =
+        "Senders need the key line as a key file. To save it as one:\n"
+        "    " +
+        BaseName(programName) + " -y " + ShellQuoted(privateKeyFile) + idOption + " > " +
+        ShellQuoted(KeyFileName(privateKeyFile)) + "\n";
     return "The private key is in " + ShellQuoted(privateKeyFile) +
-           ". Keep it secret: it alone opens the messages written for this key.\n"
-           "Senders need the key line as a key file. To save it as one:\n"
-           "    " +
-           BaseName(programName) + " -y " + ShellQuoted(privateKeyFile) + idOption + " > " +
-           ShellQuoted(KeyFileName(privateKeyFile)) +
-           "\n"
-           "SHA-256 fingerprint of the key: " +
-           Fingerprint(subjectPublicKeyInfo) + "\n";
+           ". Keep it secret: it alone opens the messages written for this key.\n" +
+           (keyLineOnTerminal ? saving : "") +
+           "SHA-256 fingerprint of the key: " + Fingerprint(subjectPublicKeyInfo) + "\n";
 }

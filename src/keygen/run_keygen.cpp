@@ -60,7 +60,7 @@ int Make(const std::string& programName, const KeygenOptions& options) {
     file.Keep();
     if (isatty(STDERR_FILENO)) {
         std::cerr << AfterMakingHints(programName, options.privateKeyFile, options.keyId,
-                                      pair.subjectPublicKeyInfo)
+                                      pair.subjectPublicKeyInfo, isatty(STDOUT_FILENO) == 1)
                   << std::flush;
     }
     return 0;

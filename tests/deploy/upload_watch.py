@@ -1,6 +1,7 @@
-"""Catches every file lighttpd writes into its upload folders, however
-briefly it lives: each new lighttpd-upload-* file is opened the moment
-inotify reports it, so its bytes stay readable after the server unlinks it.
+"""Catches every file a web server writes into the folders where it may
+keep request bodies, however briefly it lives: each new file is opened the
+moment inotify reports it, so its bytes stay readable after the server
+unlinks it.
 
     upload_watch.py MARKER READY_FILE FOLDER...
 
@@ -15,6 +16,7 @@ import ctypes
 import os
 import select
 import signal
+import stat
 import sys
 
 IN_CREATE = 0x100
@@ -56,11 +58,16 @@ def main():
             name = events[offset + 16:offset + 16 + name_length].rstrip(b"\0").decode()
             offset += 16 + name_length
             path = os.path.join(watched[watch], name)
-            if name.startswith("lighttpd-upload-") and path not in caught:
+            if path not in caught:
                 try:
-                    caught[path] = os.open(path, os.O_RDONLY | os.O_NOFOLLOW)
+                    descriptor = os.open(path, os.O_RDONLY | os.O_NOFOLLOW)
                 except OSError:
                     unread.append(path)  # gone before it could be opened
+                    continue
+                if stat.S_ISREG(os.fstat(descriptor).st_mode):
+                    caught[path] = descriptor
+                else:
+                    os.close(descriptor)
 
     with_text = []
     for path, descriptor in sorted(caught.items()):

@@ -92,5 +92,13 @@ echo "kept" >>"$state/error.log"
 "$script" 8080 "$program" "$state" >/dev/null || fail "a second run: status $?"
 [[ "$(cat "$state/error.log")" == kept ]] || fail "a second run emptied error.log"
 
+# Without a page folder the server serves the page write-page writes for the
+# program, which encrypts in the browser, and never the source page.
+grep -qxF "server.document-root = \"$state/www\"" "$work/conf" || fail "the page is not served from $state/www"
+"$here/../../deploy/write-page" --program "$program" >"$work/written-page"
+cmp -s "$state/www/index.html" "$work/written-page" || fail "$state/www/index.html is not the page write-page writes"
+! cmp -s "$state/www/index.html" "$here/../../deploy/www/index.html" || fail "the source page is served"
+runuser -u www-data -- test -r "$state/www/scrivlet.css" || fail "www-data cannot read the page's files"
+
 echo "write-lighttpd-conf as root: ${#cases[@]} planted links and open folders, $failures failures"
 ((failures == 0))

@@ -27,13 +27,15 @@ DEADLINE = 20
 
 class Terminal:
     """A program run with a pseudo-terminal as its controlling terminal and
-    standard error; standard output goes to a pipe."""
+    standard error; standard output goes to a pipe, or with
+    stdout_on_terminal to the terminal too."""
 
-    def __init__(self, argv, cwd):
+    def __init__(self, argv, cwd, stdout_on_terminal=False):
         self.master, self.slave = os.openpty()
         self.seen = b""
         self.process = subprocess.Popen(
-            argv, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=self.slave,
+            argv, cwd=cwd, stdin=subprocess.DEVNULL, stdout=self.slave if stdout_on_terminal else subprocess.PIPE,
+            stderr=self.slave,
             start_new_session=True, preexec_fn=self._take_terminal, env={"PATH": "/usr/bin:/bin"})
 
     @staticmethod
@@ -58,8 +60,10 @@ class Terminal:
         os.write(self.master, text)
 
     def finish(self):
-        out = self.process.stdout.read()
-        self.process.stdout.close()
+        out = b""
+        if self.process.stdout:
+            out = self.process.stdout.read()
+            self.process.stdout.close()
         status = self.process.wait(DEADLINE)
         while select.select([self.master], [], [], 0.2)[0]:
             try:
@@ -119,16 +123,33 @@ class KeygenAsks(unittest.TestCase):
         self.assertEqual(os.stat(key).st_mode & 0o7777, 0o600)
         der = openssl("pkey", "-in", key, "-passin", "pass:" + PASSPHRASE.decode(), "-pubout", "-outform", "DER")
         self.assertEqual(out.decode(), "Key:alice:" + der.hex() + "\n")
+        # The key line went to a file: how to save it is not said.
         hints = seen.split("again: \r\n", 1)[1].replace("\r\n", "\n")
         self.assertEqual(
             hints,
             "The private key is in 'alice.pem'. Keep it secret: it alone opens the messages written for this key.\n"
-            "Senders need the key line as a key file. To save it as one:\n"
-            "    scrivlet-keygen -y 'alice.pem' -i 'alice' > 'alice.key'\n"
             "SHA-256 fingerprint of the key: " + fingerprint(der) + "\n")
         self.assertEqual(fingerprint(der), ":".join("%02x" % b for b in hashlib.sha256(der).digest()))
         with open(key) as pem:
             self.assertEqual(pem.readline(), "-----BEGIN ENCRYPTED PRIVATE KEY-----\n")
+
+    def test_key_line_on_the_terminal_hints_how_to_save_it(self):
+        term = Terminal([KEYGEN, "-b", "2048", "-i", "alice", "alice.pem"], self.dir, stdout_on_terminal=True)
+        try:
+            status, out = term.finish()
+            seen = term.seen.decode().replace("\r\n", "\n")
+        finally:
+            term.close()
+        self.assertEqual(status, 0, seen)
+        self.assertEqual(out, b"")
+        der = openssl("pkey", "-in", os.path.join(self.dir, "alice.pem"), "-pubout", "-outform", "DER")
+        self.assertEqual(
+            seen,
+            "Key:alice:" + der.hex() + "\n"
+            "The private key is in 'alice.pem'. Keep it secret: it alone opens the messages written for this key.\n"
+            "Senders need the key line as a key file. To save it as one:\n"
+            "    scrivlet-keygen -y 'alice.pem' -i 'alice' > 'alice.key'\n"
+            "SHA-256 fingerprint of the key: " + fingerprint(der) + "\n")
 
     def test_passphrases_that_differ_make_no_key(self):
         status, out, seen, echoes = self.make(PASSPHRASE, PASSPHRASE + b"!")

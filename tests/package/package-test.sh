@@ -19,6 +19,8 @@ cgi_log=/var/log/lighttpd/cgi-stderr.log
 debian_pid_file=/run/lighttpd.pid
 programs=(scrivlet scrivlet-keygen scrivlet-open scrivlet-drop)
 drop_config=/etc/scrivlet/drop.conf
+drop_data=/var/lib/scrivlet
+examples=(nginx-scrivlet.conf Caddyfile lighttpd-https.conf)
 export DEBIAN_FRONTEND=noninteractive
 
 fail() {
@@ -34,6 +36,9 @@ fi
 if [[ -s $debian_pid_file ]] && kill -0 "$(cat "$debian_pid_file")" 2>/dev/null; then
   fail "Debian's lighttpd service runs here; this test would restart it"
 fi
+for kept in "$drop_data" /etc/scrivlet; do
+  [[ ! -e $kept ]] || fail "$kept is there already; this test would remove it"
+done
 cgi_log_was_there=0
 if [[ -e $cgi_log ]]; then cgi_log_was_there=1; fi
 
@@ -57,6 +62,8 @@ clean_up() {
     apt-get purge -y -q scrivlet >/dev/null 2>&1 || dpkg --purge scrivlet >/dev/null 2>&1 || true
   fi
   if [[ -L $enabled_link ]]; then rm -f "$enabled_link"; fi
+  # What a purge leaves for the keeper: the test's messages and key.
+  rm -rf "$drop_data" /etc/scrivlet
   rm -rf "$work"
 }
 trap clean_up EXIT
@@ -115,7 +122,7 @@ for library in "${libraries[@]}"; do
     fail "a program loads $library (package $owner), missing from Depends '$depends'"
 done
 
-dpkg-deb --ctrl-tarfile "$deb" | tar -x -C "$work" ./conffiles ./prerm ./postrm
+dpkg-deb --ctrl-tarfile "$deb" | tar -x -C "$work" ./conffiles ./postinst ./prerm ./postrm
 [[ "$(cat "$work/conffiles")" == "$snippet"$'\n'"$drop_config" ]] || fail "conffiles: $(cat "$work/conffiles")"
 
 # Every file, its owner and mode: programs, the runner and write-page
@@ -129,6 +136,7 @@ dpkg-deb --ctrl-tarfile "$deb" | tar -x -C "$work" ./conffiles ./prerm ./postrm
   for doc in README.md SECURITY.md copyright changelog.Debian.gz; do
     echo "usr/share/doc/scrivlet/$doc"
   done
+  printf 'usr/share/scrivlet/examples/%s\n' "${examples[@]}"
   (cd "$root/deploy/www" && find . -type f | sed 's|^\./|usr/share/scrivlet/www/|')
 } | sort >"$work/files.expected"
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {sub(/^\.\//, "", $6); print $6}' | sort >"$work/files"
@@ -150,6 +158,18 @@ sed -e 's|@PROGRAM@|/usr/bin/scrivlet|g' -e 's|@WWW@|/usr/share/scrivlet/www|g' 
   -e 's|@DROP_PROGRAM@|/usr/bin/scrivlet-drop|g' -e "s|@DROP_CONFIG@|$drop_config|g" \
   "$root/deploy/lighttpd-scrivlet.conf" | cmp - "$work/tree$snippet" || fail "the snippet differs"
 cmp "$root/deploy/drop.conf" "$work/tree$drop_config" || fail "the drop's settings differ from deploy/drop.conf"
+# The other servers' examples: the deploy files with the installed paths,
+# only the site's name and contact left to fill.
+for example in "${examples[@]}"; do
+  sed -e 's|@PROGRAM@|/usr/bin/scrivlet|g' -e 's|@DROP_PROGRAM@|/usr/bin/scrivlet-drop|g' \
+    -e "s|@DROP_CONFIG@|$drop_config|g" -e 's|@CGI_RUNNER@|/usr/libexec/scrivlet/cgi-runner|g' \
+    -e 's|@WWW@|/usr/share/scrivlet/www|g' -e 's|@FCGI_SOCKET@|/run/fcgiwrap.socket|g' \
+    -e 's|@ACME_ROOT@|/var/www/html|g' -e 's|@CERT@|/etc/letsencrypt/live/@NAME@/fullchain.pem|g' \
+    -e 's|@CERT_KEY@|/etc/letsencrypt/live/@NAME@/privkey.pem|g' "$root/deploy/$example" |
+    cmp - "$work/tree/usr/share/scrivlet/examples/$example" || fail "the example $example differs"
+  left="$(grep -o '@[A-Z_]*@' "$work/tree/usr/share/scrivlet/examples/$example" | sort -u | tr '\n' ' ')"
+  [[ $left == "@NAME@ " || $left == "@EMAIL@ @NAME@ " ]] || fail "$example leaves $left to fill"
+done
 cmp "$root/deploy/cgi-runner" "$work/tree/usr/libexec/scrivlet/cgi-runner" || fail "the runner differs"
 cmp "$root/deploy/write-page" "$work/tree/usr/share/scrivlet/write-page" || fail "write-page differs"
 for program in "${programs[@]}"; do
@@ -292,6 +312,9 @@ unshare --net --mount bash "$work/readme/checks.sh" "$root" "$work" "$open_messa
   fail "Debian's lighttpd still runs after the README's checks"
 lighty-disable-mod scrivlet >/dev/null
 echo "the README's commands: installed, lighttpd started, the form served; no form byte on disk"
+for https_server in nginx caddy lighttpd; do
+  bash "$root/tests/package/readme_https.sh" "$https_server" "$root" "$work" "$open_message" || exit 1
+done
 
 apt_get install -y "$deb"
 while read -r path; do
@@ -303,6 +326,12 @@ while read -r path; do
     [[ -f $path ]] || fail "$path is not installed"
   fi
 done <"$work/files"
+# The drop's folders, as drop.conf's examples name them, the web server's
+# user's.
+for folder in state maildir; do
+  [[ "$(stat -c '%U:%G %a' "$drop_data/$folder")" == "www-data:www-data 750" ]] ||
+    fail "$drop_data/$folder is $(stat -c '%U:%G %a' "$drop_data/$folder" 2>&1)"
+done
 dpkg-query -W -f='${Conffiles}\n' scrivlet | grep -q "^ $snippet [0-9a-f]\{32\}\$" ||
   fail "$snippet is not a configuration file of the installed package"
 
@@ -455,9 +484,16 @@ reload
 await_status /scrivlet/ 404
 stop_lighttpd
 
-# A purge takes the snippet and a link to it made after the removal.
+# A purge takes the snippet and a link to it made after the removal, and the
+# drop's count; it leaves the messages and a key put beside drop.conf.
 lighty-enable-mod scrivlet >/dev/null
+echo "a message" >"$drop_data/maildir/kept"
+echo "a key" >/etc/scrivlet/drop-key.txt
 apt_get purge -y scrivlet
+[[ ! -e $drop_data/state ]] || fail "the purge left $drop_data/state"
+[[ "$(cat "$drop_data/maildir/kept")" == "a message" ]] || fail "the purge took the messages"
+[[ "$(cat /etc/scrivlet/drop-key.txt)" == "a key" ]] || fail "the purge took the key"
+rm -r "$drop_data" /etc/scrivlet
 [[ ! -e $enabled_link && ! -L $enabled_link ]] || fail "the purge left $enabled_link"
 ! dpkg-query -W scrivlet >/dev/null 2>&1 || fail "dpkg still knows scrivlet: $(dpkg -s scrivlet 2>&1)"
 while read -r path; do

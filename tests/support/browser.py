@@ -90,7 +90,8 @@ class Site:
         return result.stdout
 
 
-def start_browser(profile, downloads, scripts, network_log=False):
+def start_browser(profile, downloads, scripts, network_log=False, flags=()):
+    """flags: more of Chromium's command-line switches."""
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
     for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
@@ -98,7 +99,7 @@ def start_browser(profile, downloads, scripts, network_log=False):
                  "--disable-component-update", "--disable-sync",
                  "--disable-dev-shm-usage", "--window-size=%d,%d" % DESKTOP,
                  "--host-resolver-rules=MAP %s 127.0.0.1" % OUTSIDE_NAME,
-                 "--user-data-dir=" + profile):
+                 "--user-data-dir=" + profile) + tuple(flags):
         options.add_argument(flag)
     prefs = {"download.default_directory": downloads, "download.prompt_for_download": False}
     if not scripts:

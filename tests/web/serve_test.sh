@@ -105,6 +105,8 @@ passed=$((passed + 1))
 
 # A drop delivering to a maildir, end to end; it says where messages arrive
 # and how to open them. The server runs as www-data when started as root.
+# The opener is named by its path: the build's is not on the PATH.
+opener="$(printf '%q' "$(dirname "$(realpath "$program")")/scrivlet-open")"
 if ((EUID == 0)); then
   port="$(free_port)"
   maildir="$work/drop mail"
@@ -114,7 +116,7 @@ if ((EUID == 0)); then
 Serving http://127.0.0.1:$port/  (Ctrl-C stops)
 Logs (kept after the stop): $work/drop; the program's reports go to $work/drop/cgi-stderr.log
 Messages arrive in $maildir/new; open them all with the private key, each text to its own file in opened-texts, each message then filed in cur/:
-  $(dirname "$program")/scrivlet-open -k PRIVATE_KEY.pem --maildir ${maildir// /\\ } --to opened-texts
+  $opener -k PRIVATE_KEY.pem --maildir ${maildir// /\\ } --to opened-texts
 EXPECTED
   diff "$work/drop.expected" "$work/drop.out" >&2 || fail "drop: what scripts/serve printed"
   curl -fsS "http://127.0.0.1:$port/" | cmp - <("$root/deploy/write-page" --program "$program" \
@@ -143,7 +145,7 @@ EXPECTED
   start_serve mail --port "$port" --logs "$work/mail" --key "$work/desk.key" --mail desk@example.org \
     --sender drop@example.org --title "Write to the desk" --contact "Call the desk"
   [[ "$(tail -n2 "$work/mail.out")" == "Messages go by mail to desk@example.org from drop@example.org; open them all in the mailbox file they land in with the private key, each text to its own file in opened-texts:
-  $(dirname "$program")/scrivlet-open -k PRIVATE_KEY.pem --to opened-texts MAILBOX_FILE" ]] || fail "mail: $(cat "$work/mail.out" "$work/mail.err")"
+  $opener -k PRIVATE_KEY.pem --to opened-texts MAILBOX_FILE" ]] || fail "mail: $(cat "$work/mail.out" "$work/mail.err")"
   [[ "$(cat "$work/mail/drop.conf")" == "key = $work/mail/drop.key
 deliver = mail desk@example.org
 sender = drop@example.org
