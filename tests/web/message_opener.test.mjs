@@ -334,7 +334,13 @@ describe("the page and scrivlet-open", async () => {
       "iter-beyond.der", "scrypt-work.der", "scrypt-n.der", "bent.der", "rsa64.pem", "rsa160.pem", "rsa456.pem"];
     for (const keyFile of refused) assert.ok((await sameAsProgram(keyFile, message)).reason, keyFile);
     assert.ok((await sameAsProgram("aes256.pem", message, "not the passphrase")).reason);
-    assert.ok((await sameAsProgram("sha512.der", message, "")).reason);
+    // An empty passphrase file is named as empty; on the page nothing names a file, so nothing typed is
+    // a passphrase that does not open the key.
+    const messageFile = inputFile(message);
+    assert.equal(programOpens("sha512.der", messageFile, "").err.toString(),
+      `${SCRIVLET_OPEN}: the passphrase in 'passphrase' is empty\n`);
+    assert.equal((await pageOpens("sha512.der", messageFile, "")).reason,
+      "wrong passphrase for the private key in 'sha512.der'");
 
     const keygenMessage = execFileSync(SCRIVLET, ["-kkeygen.key"], { cwd: work, input: "to a key keygen protected" });
     assert.equal((await sameAsProgram("keygen.pem", keygenMessage.toString("latin1"))).text.toString(),
