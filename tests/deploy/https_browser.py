@@ -79,13 +79,16 @@ def main():
             assert page.shown("result"), page.problems()
             assert page.text("how-encrypted") == ENCRYPTED_HERE, page.text("how-encrypted")
             page.screenshot("https-sent")
-            (url, body), = posts(driver)
+            # The page asks for a challenge, then posts its solution with the message.
+            sent = posts(driver)
             site = urllib.parse.urlsplit(base_url)
-            assert urllib.parse.urlsplit(url)[:3] == (site.scheme, site.netloc, "/cgi-bin/scrivlet-drop"), url
-            fields = urllib.parse.parse_qs(body, keep_blank_values=True)
-            assert list(fields) == ["message"], body[:300]
-            for part in ("Dear Ana", "Dear+Ana", "tip", "Indented"):
-                assert part not in body, part
+            for url, body in sent:
+                assert urllib.parse.urlsplit(url)[:3] == (site.scheme, site.netloc, "/cgi-bin/scrivlet-drop"), url
+                for part in ("Dear Ana", "Dear+Ana", "tip", "Indented"):
+                    assert part not in body, part
+            assert [list(urllib.parse.parse_qs(body, keep_blank_values=True)) for _, body in sent] == [
+                ["challenge"], ["challenge", "work", "message"]], [body[:300] for _, body in sent]
+            fields = urllib.parse.parse_qs(sent[1][1], keep_blank_values=True)
             message = arrival(maildir)
             assert message == fields["message"][0]
             for tool in (open_message, scrivlet_open):
