@@ -104,8 +104,11 @@ wait_for "$page/" curl -fsS --cacert root.pem "$page/" -o page.html || fail "$pa
 cmp -s page.html /var/www/scrivlet/index.html || fail "$page/ is not the drop page"
 redirect=301
 [[ $server != caddy ]] || redirect=308
-[[ "$(curl -sS -o /dev/null -w '%{http_code} %{redirect_url}' "http://$name/scrivlet/")" == "$redirect $page/" ]] ||
-  fail "plain HTTP does not lead to $page/"
+# A reload is graceful: a worker of the old settings may still take a
+# connection for a moment after the new ones serve HTTPS.
+http_answer() { curl -sS -o /dev/null -w '%{http_code} %{redirect_url}' "http://$name/scrivlet/" 2>&1 || true; }
+wait_for "the redirect to $page/" eval '[[ "$(http_answer)" == "$redirect $page/" ]]' ||
+  fail "plain HTTP does not lead to $page/: $(http_answer)"
 
 spki="$(openssl s_client -connect 127.0.0.1:443 -servername "$name" </dev/null 2>/dev/null |
   openssl x509 -pubkey -noout | openssl pkey -pubin -outform der | openssl dgst -sha256 -binary | base64)"
