@@ -5,6 +5,8 @@
 #include <iostream>
 
 #include "common/globals.h"
+#include "drop/acknowledgement.h"
+#include "drop/box_store.h"
 #include "drop/drop_key.h"
 #include "drop/drop_settings.h"
 #include "drop/drop_texts.h"
@@ -79,15 +81,30 @@ Answer DeliverCounted(const DropSettings& settings, const DropKey& key, const Su
     return delivered;
 }
 
+// A conversation's box is made before the message is delivered, so that a
+// box ID that is taken delivers nothing, and goes again when the message is
+// not delivered.
+Answer DeliverWithBox(const DropSettings& settings, const DropKey& key, const Submission& submission,
+                      const WorkChallenge* challenge, int64_t now) {
+    if (!submission.startsConversation) return DeliverCounted(settings, key, submission, challenge, now);
+    const std::string acknowledgement = AcknowledgementMessage(submission.box.publicHex, now);
+    if (acknowledgement.empty()) return Refusal(500, kNotEncrypted);
+    const Answer created = CreateBox(settings.stateDir, settings.group, submission.box, acknowledgement);
+    if (created.status != 200) return created;
+    const Answer delivered = DeliverCounted(settings, key, submission, challenge, now);
+    if (delivered.status != 200) RemoveBox(settings.stateDir, submission.box.id);
+    return delivered;
+}
+
 // A post: with proof of work on, one that carries work is checked first.
 Answer Post(const DropSettings& settings, const DropKey& key, const Submission& submission) {
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
     if (!settings.work || !submission.carriesWork)
-        return DeliverCounted(settings, key, submission, nullptr, now);
+        return DeliverWithBox(settings, key, submission, nullptr, now);
     WorkChallenge challenge;
     const Answer checked = CheckWork(settings, submission, now, challenge);
     if (checked.status != 200) return checked;
-    return DeliverCounted(settings, key, submission, &challenge, now);
+    return DeliverWithBox(settings, key, submission, &challenge, now);
 }
 
 // `settings` keeps what was read of the settings, for the answer's page.

@@ -38,6 +38,16 @@ Submission Checked(const std::string& message, const DropKey& key) {
     return Accepted(message, false);
 }
 
+Submission WithBox(const FieldMap& fields, const DropKey& key) {
+    BoxFields box;
+    const std::string fault = ReadBoxFields(fields, box);
+    if (!fault.empty()) return Refused(400, fault);
+    Submission submission = Checked(fields.at("message"), key);
+    submission.startsConversation = submission.accepted;
+    submission.box = std::move(box);
+    return submission;
+}
+
 // The form's "challenge" and "work", when it holds either.
 Submission WithWork(Submission submission, const FieldMap& fields) {
     const auto challenge = fields.find("challenge");
@@ -60,6 +70,7 @@ Submission ReadPost(const FormRequest& form, const DropKey& key) {
     const auto data = form.fields.find("data");
     const auto none = form.fields.end();
     if (message != none && data != none) return Refused(400, kBothFields);
+    if (HoldsBoxFields(form.fields)) return WithBox(form.fields, key);
     if (message != none) return Checked(message->second, key);
     if (data == none) {
         if (form.fields.count("challenge")) return AsksForChallenge();

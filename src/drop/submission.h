@@ -15,11 +15,16 @@
 // "work" (work/work_challenge.h). A post that holds neither is the form of
 // a browser without scripts. A form with a text and "challenge" may be
 // kWorkFieldsRoom bytes larger.
+//
+// A form whose "message" comes with the box fields (drop/box_fields.h)
+// starts a conversation; a text in "data" never does, for its reply key
+// must come from the visitor's browser.
 #pragma once
 
 #include <string>
 
 #include "drop/answer.h"
+#include "drop/box_fields.h"
 #include "drop/drop_key.h"
 
 const long long kLargestDataForm = 1048576;
@@ -39,6 +44,9 @@ struct Submission {
     bool carriesWork = false;
     std::string challenge;
     std::string solution;
+    // True for a message that starts a conversation in `box`.
+    bool startsConversation = false;
+    BoxFields box;
 };
 
 // `contentLength` is CONTENT_LENGTH as the server set it (null when unset);

@@ -1,0 +1,207 @@
+#!/usr/bin/env bash
+# scrivlet-drop starting conversations, run as a web server runs a CGI
+# program: each refusal of the box fields with its status and exact text,
+# the box as stored, a box ID that is taken, a message the hour does not
+# take, and a full state folder; the acknowledgement in the box opened by
+# scrivlet-open and by OpenSSL's command line. Run by root, it runs in a
+# mount namespace of its own, for the full state folder on a small tmpfs.
+#   box_test.sh DROP SCRIVLET SCRIVLET_OPEN OPEN_MESSAGE KEYS_DIR SANITIZED
+set -euo pipefail
+if ((EUID == 0)) && [[ -z ${DROP_TEST_NAMESPACE:-} ]] && unshare -m --propagation private true 2>/dev/null; then
+  exec env DROP_TEST_NAMESPACE=1 unshare -m --propagation private bash "$0" "$@"
+fi
+here="$(cd "$(dirname "$0")" && pwd)"
+drop="$(realpath "$1")" scrivlet_open="$(realpath "$3")" open_message="$(realpath "$4")" sanitized="$6"
+# shellcheck source=../support/drop_env.sh
+source "$here/../support/drop_env.sh"
+drop_env_init "$2" "$5"
+trap 'umount "$WORK/full-state" 2>/dev/null || true; rm -rf "$WORK"' EXIT
+maildir="$WORK/mail"
+state="$WORK/state"
+mkdir -m 700 "$state"
+settings="$WORK/drop.conf"
+write_settings "$settings" "key = $KEY_FILE" "deliver = maildir $maildir" "state = $state" "work = off" \
+  "per-hour = 1000"
+
+# run NAME BODY_FILE [VAR=VALUE...]: the answer in WORK/NAME.out, standard
+# error in WORK/NAME.err.
+run() {
+  local name="$1" body="$2"
+  shift 2
+  local limits=()
+  [[ $sanitized == ON ]] || limits=(prlimit --as=268435456 --cpu=10 --)
+  env -i REQUEST_METHOD=POST CONTENT_LENGTH="$(stat -c %s "$body")" SCRIVLET_DROP_CONFIG="$settings" \
+    HTTP_ACCEPT=application/json "$@" "${limits[@]}" "$drop" <"$body" >"$WORK/$name.out" 2>"$WORK/$name.err" || true
+}
+status_of() { head -n1 "$WORK/$1.out" | tr -d '\r'; }
+body_of() { sed '1,/^\r$/d' "$WORK/$1.out"; }
+delivered() { find "$maildir/new" -type f 2>/dev/null | wc -l; }
+# What the boxes' folder holds, boxes and pending folders alike.
+boxes_held() { find "$1/boxes" -mindepth 1 -maxdepth 1 2>/dev/null | wc -l; }
+
+# expect NAME STATUS_LINE TEXT: the answer, and nothing delivered or kept.
+expect_refusal() {
+  local name="$1" status="$2" text="$3"
+  [[ "$(status_of "$name")" == "$status" ]] || fail "$name: status '$(status_of "$name")', not '$status'"
+  [[ "$(body_of "$name")" == "$(json_answer false "$text")" ]] || fail "$name: answer $(body_of "$name")"
+  grep -q '^Cache-Control: no-store' "$WORK/$name.out" || fail "$name: no Cache-Control: no-store"
+  [[ "$(delivered)" == 0 ]] || fail "$name: something was delivered"
+  [[ "$(boxes_held "$state")" == 0 ]] || fail "$name: a box was kept: $(ls -a "$state/boxes")"
+}
+
+hex_of() { printf '%s' "$1" | sha256sum | cut -c1-64; }
+box_id=0123456789abcdef0123456789abcdef
+read_hash="$(hex_of read-secret)"
+token_hash="$(hex_of reply-token)"
+openssl pkcs8 -topk8 -v2 aes-256-cbc -v2prf hmacWithSHA256 -iter 100000 -passout pass:RECEIPT \
+  -in "$DROP_KEYS/rsa2048.pem" -out "$WORK/wrapped.pem"
+wrapped="$(cat "$WORK/wrapped.pem")"
+reply_line="Key:reply:$HEX2048"
+message_for "Key:alice:$HEX1024" "a tip with a receipt" >"$WORK/good.msg"
+message_for "Key:alice:$HEX2048" "for another key" >"$WORK/wrong-key.msg"
+
+# conversation_forms < LINES: per line "NAME<TAB>FIELD=VALUE..." (tab
+# separated), the form WORK/NAME.form of the message and the five box
+# fields, each replaced or (with FIELD=-) left out as given; @PATH as a
+# value reads the file. One interpreter for every form, for its start is slow.
+conversation_forms() {
+  python3 -c '
+import sys, urllib.parse
+work, defaults = sys.argv[1], dict(arg.split("=", 1) for arg in sys.argv[2:])
+for line in sys.stdin.read().splitlines():
+    name, *changes = line.split("\t")
+    fields = dict(defaults, **dict(change.split("=", 1) for change in changes))
+    pairs = []
+    for field in ["message", "box", "box-read", "box-token", "box-key", "box-public"]:
+        value = fields[field]
+        if value == "-":
+            continue
+        pairs.append((field, open(value[1:], "rb").read() if value.startswith("@") else value))
+    open(f"{work}/{name}.form", "w").write(urllib.parse.urlencode(pairs))
+' "$WORK" message="@$WORK/good.msg" box="$box_id" box-read="$read_hash" box-token="$token_hash" \
+    box-key="@$WORK/wrapped.pem" box-public="$reply_line"
+}
+
+echo "== refusals"
+printf '%s\nAAAA\n-----END ENCRYPTED PRIVATE KEY-----\n%s\n' "$(head -n1 "$WORK/wrapped.pem")" "$wrapped" >"$WORK/two-blocks.pem"
+sed 's/ENCRYPTED PRIVATE KEY/PRIVATE KEY/' "$WORK/wrapped.pem" >"$WORK/plain.pem"
+sed '2s/^./!/' "$WORK/wrapped.pem" >"$WORK/not-base64.pem"
+{ head -n1 "$WORK/wrapped.pem"; head -c 8200 /dev/zero | tr '\0' 'A' | fold -w 64; echo; tail -n1 "$WORK/wrapped.pem"; } >"$WORK/large.pem"
+missing="A conversation needs \"message\", \"box\", \"box-read\", \"box-token\", \"box-key\" and \"box-public\"."
+id_form="The form's \"box\" is not 32 lower-case hexadecimal digits."
+read_form="The form's \"box-read\" is not 64 lower-case hexadecimal digits."
+token_form="The form's \"box-token\" is not 64 lower-case hexadecimal digits."
+key_form="The form's \"box-key\" is not one PEM \"ENCRYPTED PRIVATE KEY\" block of at most 8,192 bytes."
+public_form="The form's \"box-public\" is not a key line \"Key:reply:...\" of an RSA key of 2048 to 4096 bits."
+refusals=(
+  "no_message|message=-|$missing"
+  "no_box|box=-|$missing"
+  "no_read|box-read=-|$missing"
+  "no_token|box-token=-|$missing"
+  "no_key|box-key=-|$missing"
+  "no_public|box-public=-|$missing"
+  "id_short|box=0123456789abcdef0123456789abcde|$id_form"
+  "id_long|box=0123456789abcdef0123456789abcdef0|$id_form"
+  "id_upper|box=0123456789ABCDEF0123456789abcdef|$id_form"
+  "id_path|box=../../../../../../../../etc/passwd|$id_form"
+  "read_short|box-read=${read_hash:1}|$read_form"
+  "read_upper|box-read=${read_hash^^}|$read_form"
+  "token_long|box-token=${token_hash}0|$token_form"
+  "token_letter|box-token=g${token_hash:1}|$token_form"
+  "key_plain|box-key=@$WORK/plain.pem|$key_form"
+  "key_two|box-key=@$WORK/two-blocks.pem|$key_form"
+  "key_not_base64|box-key=@$WORK/not-base64.pem|$key_form"
+  "key_large|box-key=@$WORK/large.pem|$key_form"
+  "key_empty|box-key=|$key_form"
+  "public_other_id|box-public=Key:visitor:$HEX2048|$public_form"
+  "public_no_id|box-public=$HEX2048|$public_form"
+  "public_1024|box-public=Key:reply:$HEX1024|$public_form"
+  "public_16384|box-public=Key:reply:$(tr -d '\r\n' <"$DROP_KEYS/rsa16384-e64.hex")|$public_form"
+  "public_not_key|box-public=Key:reply:0123456789abcdef|$public_form"
+  "message_other_key|message=@$WORK/wrong-key.msg|not a message for this drop's key: its key block is 256 bytes, this drop's key's modulus 128 bytes"
+)
+message_for "Key:alice:$HEX1024" "a second tip" >"$WORK/second.msg"
+{
+  for row in "${refusals[@]}"; do
+    IFS='|' read -r name change _ <<<"$row"
+    printf '%s\t%s\n' "$name" "$change"
+  done
+  printf 'good\n'
+  printf 'taken\tmessage=@%s\tbox-read=%s\n' "$WORK/second.msg" "$(hex_of other)"
+} | conversation_forms
+for row in "${refusals[@]}"; do
+  IFS='|' read -r name change text <<<"$row"
+  run "$name" "$WORK/$name.form"
+  expect_refusal "$name" "Status: 400 Bad Request" "$text"
+done
+# A text in "data" never starts a conversation.
+form data=hello box="$box_id" >"$WORK/data_box.form"
+run data_box "$WORK/data_box.form"
+expect_refusal data_box "Status: 400 Bad Request" "$missing"
+# A message the hour does not take leaves no box.
+mkdir -m 700 "$WORK/hour-state"
+printf '%s\n' "$(date +%s)" >"$WORK/hour-state/deliveries"
+write_settings "$WORK/hour.conf" "key = $KEY_FILE" "deliver = maildir $maildir" "state = $WORK/hour-state" "work = off" \
+  "per-hour = 1"
+run hour_full "$WORK/good.form" SCRIVLET_DROP_CONFIG="$WORK/hour.conf"
+expect_refusal hour_full "Status: 429 Too Many Requests" "Too many messages have been sent here in the last hour."
+[[ "$(boxes_held "$WORK/hour-state")" == 0 ]] || fail "hour_full: a box was kept: $(ls -a "$WORK/hour-state/boxes")"
+
+echo "== a new conversation"
+before=$(date +%s)
+run started "$WORK/good.form"
+after=$(date +%s)
+[[ "$(status_of started)" == "Status: 200 OK" ]] || fail "started: $(status_of started) $(body_of started) $(cat "$WORK/started.err")"
+[[ "$(body_of started)" == '{"sent":true,"text":"Sent."}' ]] || fail "started: $(body_of started)"
+[[ "$(delivered)" == 1 ]] || fail "started: $(delivered) messages delivered"
+[[ "$(cat "$(find "$maildir/new" -type f)")" == "$(cat "$WORK/good.msg")" ]] || fail "started: not the message"
+box="$state/boxes/$box_id"
+[[ "$(ls "$state/boxes")" == "$box_id" ]] || fail "boxes: $(ls -a "$state/boxes")"
+[[ "$(cd "$box" && ls)" == $'key\npublic\nread\nreply-1\ntoken' ]] || fail "box: $(ls -a "$box")"
+[[ "$(stat -c %a "$state/boxes" "$box")" == $'750\n750' ]] || fail "box folders: $(stat -c %a "$state/boxes" "$box")"
+[[ "$(stat -c %a "$box"/* | sort -u)" == 640 ]] || fail "box files: $(stat -c '%n %a' "$box"/*)"
+[[ "$(cat "$box/read")" == "$read_hash" ]] || fail "read: $(cat "$box/read")"
+[[ "$(cat "$box/token")" == "$token_hash" ]] || fail "token: $(cat "$box/token")"
+[[ "$(cat "$box/public")" == "$reply_line" ]] || fail "public: $(cat "$box/public")"
+cmp -s "$box/key" "$WORK/wrapped.pem" || fail "key: not the wrapped key"
+# The acknowledgement: the minute the message arrived, in UTC.
+acknowledged="$("$scrivlet_open" -k"$DROP_KEYS/rsa2048.pem" "$box/reply-1")"
+by_openssl="$("$open_message" "$DROP_KEYS/rsa2048.pem" <"$box/reply-1")"
+[[ "$by_openssl" == "$acknowledged" ]] || fail "acknowledgement: scrivlet-open '$acknowledged', OpenSSL '$by_openssl'"
+expected_at() { date -u -d "@$1" '+Received on %Y-%m-%d at %H:%M UTC.'; }
+[[ "$acknowledged" == "$(expected_at "$before")" || "$acknowledged" == "$(expected_at "$after")" ]] ||
+  fail "acknowledgement: '$acknowledged'"
+[[ "$(sed -n 3p "$box/reply-1")" == "ID:reply" ]] || fail "acknowledgement: $(sed -n 3p "$box/reply-1")"
+# The same box ID again: refused, nothing delivered, the box as it was.
+find "$maildir/new" -type f -delete
+cp -a "$box" "$WORK/box-before"
+run taken "$WORK/taken.form"
+[[ "$(status_of taken)" == "Status: 409 Conflict" ]] || fail "taken: $(status_of taken)"
+[[ "$(body_of taken)" == "$(json_answer false "This receipt is taken already. Reload the page and send again.")" ]] ||
+  fail "taken: $(body_of taken)"
+[[ "$(delivered)" == 0 ]] || fail "taken: something was delivered"
+diff -r "$WORK/box-before" "$box" >/dev/null || fail "taken: the box changed"
+[[ "$(boxes_held "$state")" == 1 ]] || fail "taken: $(ls -a "$state/boxes")"
+# The page's answer for a browser without scripts is the form's page.
+run started_html "$WORK/taken.form" HTTP_ACCEPT=
+grep -qF '<p class="report">This receipt is taken already. Reload the page and send again.</p>' \
+  "$WORK/started_html.out" || fail "taken page: $(cat "$WORK/started_html.out")"
+
+echo "== a full state folder"
+if [[ -n ${DROP_TEST_NAMESPACE:-} ]]; then
+  mkdir "$WORK/full-state"
+  mount -t tmpfs -o size=4k,mode=0700 tmpfs "$WORK/full-state"
+  mkdir -m 750 "$WORK/full-state/boxes"
+  head -c 4096 /dev/zero >"$WORK/full-state/filler" || true
+  write_settings "$WORK/full.conf" "key = $KEY_FILE" "deliver = maildir $maildir" "state = $WORK/full-state" "work = off"
+  run full_state "$WORK/good.form" SCRIVLET_DROP_CONFIG="$WORK/full.conf"
+  state="$WORK/full-state" expect_refusal full_state "Status: 507 Insufficient Storage" \
+    "There is no room for the message on this server; try again later."
+  grep -qE "^$drop: cannot write '$WORK/full-state/boxes/\.pending-.{6}/read': No space left on device\$" \
+    "$WORK/full_state.err" || fail "full_state: standard error $(cat "$WORK/full_state.err")"
+else
+  echo "skipped the full state folder: it needs root and a mount namespace of its own"
+fi
+
+echo "$FAILURES failures"
+((FAILURES == 0))
