@@ -62,6 +62,10 @@ const std::string* Field(const FieldMap& fields, const char* name) {
 
 }  // namespace
 
+bool IsBoxId(const std::string& id) {
+    return IsLowerHex(id, 32);
+}
+
 bool HoldsBoxFields(const FieldMap& fields) {
     for (const char* name : kBoxFieldNames) {
         if (fields.count(name)) return true;
@@ -79,7 +83,7 @@ std::string ReadBoxFields(const FieldMap& fields, BoxFields& box) {
     box.tokenHash = *Field(fields, "box-token");
     box.wrappedKey = *Field(fields, "box-key");
     box.publicLine = *Field(fields, "box-public");
-    if (!IsLowerHex(box.id, 32)) return kBoxIdForm;
+    if (!IsBoxId(box.id)) return kBoxIdForm;
     if (!IsLowerHex(box.readHash, 64)) return kBoxReadForm;
     if (!IsLowerHex(box.tokenHash, 64)) return kBoxTokenForm;
     if (!IsWrappedKey(box.wrappedKey)) return kBoxKeyForm;

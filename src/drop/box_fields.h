@@ -26,6 +26,9 @@ struct BoxFields {
     std::string publicHex;  // the key hex of publicLine
 };
 
+// 32 lower-case hexadecimal digits.
+bool IsBoxId(const std::string& id);
+
 // True when the form holds any of the five fields.
 bool HoldsBoxFields(const FieldMap& fields);
 

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <utility>
 #include <vector>
@@ -92,9 +93,9 @@ Answer FillBox(const PendingBox& pending, std::optional<gid_t> group, const BoxF
                const std::string& acknowledgement) {
     if (const int error = ShareFolder(pending.path(), group))
         return Failed("give the folder its mode", pending.path(), error);
-    const std::pair<const char*, std::string> files[] = {
+    const std::pair<std::string, std::string> files[] = {
         {"read", box.readHash + "\n"},     {"token", box.tokenHash + "\n"}, {"key", box.wrappedKey},
-        {"public", box.publicLine + "\n"}, {"reply-1", acknowledgement},
+        {"public", box.publicLine + "\n"}, {ReplyName(1), acknowledgement},
     };
     for (const auto& file : files) {
         const std::string path = pending.path() + "/" + file.first;
@@ -106,6 +107,29 @@ Answer FillBox(const PendingBox& pending, std::optional<gid_t> group, const BoxF
 }
 
 }  // namespace
+
+std::string BoxFolder(const std::string& stateDir, const std::string& id) {
+    return BoxesFolder(stateDir) + "/" + (IsBoxId(id) ? id : std::string(32, '-'));
+}
+
+bool ReadBoxFile(const std::string& path, std::string& bytes) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return false;
+    bytes.assign(kLargestBoxFile + 1, '\0');
+    file.read(&bytes[0], static_cast<std::streamsize>(kLargestBoxFile + 1));
+    bytes.resize(static_cast<size_t>(file.gcount()));
+    return bytes.size() <= kLargestBoxFile;
+}
+
+std::string StoredHash(const std::string& box, const char* name) {
+    std::string stored;
+    if (!ReadBoxFile(box + "/" + name, stored) || stored.size() != 65) return std::string(64, 'x');
+    return stored.substr(0, 64);
+}
+
+std::string ReplyName(long number) {
+    return "reply-" + std::to_string(number);
+}
 
 std::string BoxesFolder(const std::string& stateDir) {
     return stateDir + "/boxes";

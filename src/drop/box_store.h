@@ -20,6 +20,23 @@
 
 #include "drop/answer.h"
 #include "drop/box_fields.h"
+#include "drop/drop_settings.h"
+
+// The file of the `number`th reply, from 1: "reply-<number>".
+std::string ReplyName(long number);
+
+// The largest box file read: a reply is at most a form's message.
+const size_t kLargestBoxFile = 2097152;
+
+// The folder of the box `id`; for what is no box ID, a name no box has.
+std::string BoxFolder(const std::string& stateDir, const std::string& id);
+
+// Reads a box's file whole; false when it cannot, or it is over kLargestBoxFile.
+bool ReadBoxFile(const std::string& path, std::string& bytes);
+
+// The hash in the box's file `name` ("read" or "token"), or a stand-in that
+// no hash equals when there is none.
+std::string StoredHash(const std::string& box, const char* name);
 
 // The folder that holds the boxes.
 std::string BoxesFolder(const std::string& stateDir);

@@ -45,3 +45,11 @@ const char kBoxPublicForm[] =
 const char kBoxTaken[] = "This receipt is taken already. Reload the page and send again.";
 // strftime's form of the acknowledgement's text, in UTC.
 const char kAcknowledgementFormat[] = "Received on %Y-%m-%d at %H:%M UTC.";
+// Reading a conversation (drop/box_read.h): an unknown box and a wrong read
+// secret alike.
+const char kNoConversation[] = "No conversation has this receipt.";
+// A reply to a conversation (drop/box_reply.h).
+const char kReplyStored[] = "The reply was stored.";
+const char kNotThisConversation[] = "This reply's token is not the conversation's.";
+const char kNotForReplyKey[] = "not a message for this conversation's reply key: ";
+const char kBoxFull[] = "This conversation holds as many replies as this drop keeps. Nothing was stored.";

@@ -6,6 +6,8 @@
 
 #include "common/globals.h"
 #include "drop/acknowledgement.h"
+#include "drop/box_read.h"
+#include "drop/box_reply.h"
 #include "drop/box_store.h"
 #include "drop/drop_key.h"
 #include "drop/drop_settings.h"
@@ -115,6 +117,12 @@ Answer Handle(DropSettings& settings) {
     if (!LoadSetup(settings, key, reason)) return NotSetUp(reason);
     const Submission submission = ReadSubmission(std::getenv("CONTENT_LENGTH"), key);
     if (!submission.accepted) return submission.refusal;
+    if (submission.readsBox) return ReadBox(settings.stateDir, submission.box.id, submission.read);
+    if (submission.repliesToBox) {
+        Answer stored = StoreReply(settings, submission.box.id, submission.token, submission.message);
+        stored.anyOrigin = true;
+        return stored;
+    }
     if (submission.asksForChallenge)
         return ChallengeAnswer(settings, static_cast<int64_t>(std::time(nullptr)));
     return Post(settings, key, submission);

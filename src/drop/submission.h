@@ -16,6 +16,10 @@
 // a browser without scripts. A form with a text and "challenge" may be
 // kWorkFieldsRoom bytes larger.
 //
+// A form of "box" and "read" without "message" reads a conversation back
+// (drop/box_read.h).
+// A form of "box", "token" and "message" is a reply to a conversation
+// (drop/box_reply.h).
 // A form whose "message" comes with the box fields (drop/box_fields.h)
 // starts a conversation; a text in "data" never does, for its reply key
 // must come from the visitor's browser.
@@ -47,6 +51,13 @@ struct Submission {
     // True for a message that starts a conversation in `box`.
     bool startsConversation = false;
     BoxFields box;
+    // True for a form that reads the conversation in box.id with `read`.
+    bool readsBox = false;
+    std::string read;
+    // True for a form that replies to the conversation in box.id with
+    // `token` (drop/box_reply.h).
+    bool repliesToBox = false;
+    std::string token;
 };
 
 // `contentLength` is CONTENT_LENGTH as the server set it (null when unset);

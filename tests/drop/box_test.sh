@@ -49,6 +49,15 @@ expect_refusal() {
   [[ "$(boxes_held "$state")" == 0 ]] || fail "$name: a box was kept: $(ls -a "$state/boxes")"
 }
 
+# expect_refusal_kept NAME STATUS_LINE TEXT: the answer, the one box kept.
+expect_refusal_kept() {
+  local name="$1" status="$2" text="$3"
+  [[ "$(status_of "$name")" == "$status" ]] || fail "$name: status '$(status_of "$name")', not '$status'"
+  [[ "$(body_of "$name")" == "$(json_answer false "$text")" ]] || fail "$name: answer $(body_of "$name")"
+  grep -q '^Cache-Control: no-store' "$WORK/$name.out" || fail "$name: no Cache-Control: no-store"
+  [[ "$(boxes_held "$state")" == 1 ]] || fail "$name: boxes $(ls -a "$state/boxes")"
+}
+
 hex_of() { printf '%s' "$1" | sha256sum | cut -c1-64; }
 box_id=0123456789abcdef0123456789abcdef
 read_hash="$(hex_of read-secret)"
@@ -187,6 +196,120 @@ run started_html "$WORK/taken.form" HTTP_ACCEPT=
 grep -qF '<p class="report">This receipt is taken already. Reload the page and send again.</p>' \
   "$WORK/started_html.out" || fail "taken page: $(cat "$WORK/started_html.out")"
 
+echo "== reading a conversation back"
+printf 'box=%s&read=read-secret' "$box_id" >"$WORK/read.form"
+printf 'box=%s&read=read-secreT' "$box_id" >"$WORK/wrong_read.form"
+printf 'box=%s&read=read-secret' fedcba9876543210fedcba9876543210 >"$WORK/unknown_box.form"
+printf 'box=%s&read=read-secret' ../boxes >"$WORK/not_box_id.form"
+run read "$WORK/read.form"
+[[ "$(status_of read)" == "Status: 200 OK" ]] || fail "read: $(status_of read) $(cat "$WORK/read.err")"
+grep -q '^Cache-Control: no-store' "$WORK/read.out" || fail "read: no Cache-Control: no-store"
+expected="$(python3 -c '
+import json, os, sys
+box = sys.argv[1]
+reply = open(box + "/reply-1").read()
+print(json.dumps({"key": open(box + "/key").read(),
+                  "replies": [{"stored": int(os.stat(box + "/reply-1").st_mtime), "message": reply}]},
+                 separators=(",", ":")))' "$box")"
+[[ "$(body_of read)" == "$expected" ]] || fail "read: $(body_of read)"
+body_of read | python3 -c 'import json, sys; sys.stdout.write(json.load(sys.stdin)["replies"][0]["message"])' >"$WORK/read-reply-1"
+[[ "$("$scrivlet_open" -k"$DROP_KEYS/rsa2048.pem" "$WORK/read-reply-1")" == "$acknowledged" ]] ||
+  fail "read: the reply read back does not open to the acknowledgement"
+# An unknown box, a wrong read secret and a box ID that is none: one answer.
+for name in wrong_read unknown_box not_box_id; do
+  run "$name" "$WORK/$name.form"
+  expect_refusal_kept "$name" "Status: 404 Not Found" "No conversation has this receipt."
+  cmp -s "$WORK/wrong_read.out" "$WORK/$name.out" || fail "$name: not the answer to a wrong read secret"
+done
+run read_html "$WORK/read.form" HTTP_ACCEPT=
+[[ "$(status_of read_html)" == "Status: 200 OK" ]] || fail "read page: $(status_of read_html)"
+grep -q '^Cache-Control: no-store' "$WORK/read_html.out" || fail "read page: no Cache-Control: no-store"
+grep -qxF "<pre>$(head -n1 "$box/reply-1")" "$WORK/read_html.out" || fail "read page: no acknowledgement"
+grep -qxF "<p>$(date -u -d "@$(stat -c %Y "$box/reply-1")" '+Stored on %Y-%m-%d at %H:%M:%S UTC.')</p>" \
+  "$WORK/read_html.out" || fail "read page: no time stored"
+
+echo "== replies"
+# forms < LINES: per line "NAME<TAB>FIELD=VALUE..." (tab separated), the
+# form WORK/NAME.form; @PATH as a value reads the file.
+forms() {
+  python3 -c '
+import sys, urllib.parse
+for line in sys.stdin.read().splitlines():
+    name, *fields = line.split("\t")
+    pairs = [field.split("=", 1) for field in fields]
+    pairs = [(k, open(v[1:], "rb").read() if v.startswith("@") else v) for k, v in pairs]
+    open(sys.argv[1] + "/" + name + ".form", "w").write(urllib.parse.urlencode(pairs))
+' "$WORK"
+}
+message_for "Key:reply:$HEX2048" "the first answer" >"$WORK/answer1.msg"
+message_for "Key:reply:$HEX2048" "the second answer" >"$WORK/answer2.msg"
+message_for "Key:alice:$HEX2048" "for the drop's ID" >"$WORK/other-id.msg"
+message_for "Key:reply:$HEX1024" "for a smaller key" >"$WORK/other-modulus.msg"
+forms <<LINES
+reply1	box=$box_id	token=reply-token	message=@$WORK/answer1.msg
+reply2	box=$box_id	token=reply-token	message=@$WORK/answer2.msg
+reply_wrong_token	box=$box_id	token=reply-tokeN	message=@$WORK/answer1.msg
+reply_unknown_box	box=fedcba9876543210fedcba9876543210	token=reply-token	message=@$WORK/answer1.msg
+reply_not_box_id	box=..	token=reply-token	message=@$WORK/answer1.msg
+reply_other_id	box=$box_id	token=reply-token	message=@$WORK/other-id.msg
+reply_other_modulus	box=$box_id	token=reply-token	message=@$WORK/other-modulus.msg
+LINES
+replies_held() { find "$box" -name 'reply-*' | wc -l; }
+# expect_reply_answer NAME STATUS_LINE SENT TEXT REPLIES: the answer, for a
+# page of any origin, and the replies the box then holds.
+expect_reply_answer() {
+  local name="$1" status="$2" sent="$3" text="$4" replies="$5"
+  [[ "$(status_of "$name")" == "$status" ]] || fail "$name: status '$(status_of "$name")', not '$status' $(cat "$WORK/$name.err")"
+  [[ "$(body_of "$name")" == "$(json_answer "$sent" "$text")" ]] || fail "$name: answer $(body_of "$name")"
+  grep -qx $'Access-Control-Allow-Origin: \\*\r' "$WORK/$name.out" || fail "$name: no Access-Control-Allow-Origin: *"
+  grep -q '^Cache-Control: no-store' "$WORK/$name.out" || fail "$name: no Cache-Control: no-store"
+  [[ "$(replies_held)" == "$replies" ]] || fail "$name: $(replies_held) replies held, not $replies"
+  [[ -z "$(find "$box" -mindepth 1 -newer "$WORK/box-before" ! -name 'reply-*')" ]] || fail "$name: $(ls -a "$box")"
+}
+not_this="This reply's token is not the conversation's."
+for name in reply_wrong_token reply_unknown_box reply_not_box_id; do
+  run "$name" "$WORK/$name.form"
+  expect_reply_answer "$name" "Status: 403 Forbidden" false "$not_this" 1
+  cmp -s "$WORK/reply_wrong_token.out" "$WORK/$name.out" || fail "$name: not the answer to a wrong token"
+done
+for row in "other_id|it was written for key ID \"alice\", this drop's key has key ID \"reply\"" \
+  "other_modulus|its key block is 128 bytes, this drop's key's modulus 256 bytes"; do
+  IFS='|' read -r name reason <<<"$row"
+  run "reply_$name" "$WORK/reply_$name.form"
+  expect_reply_answer "reply_$name" "Status: 400 Bad Request" false \
+    "not a message for this conversation's reply key: $reason" 1
+done
+for number in 1 2; do
+  run "reply$number" "$WORK/reply$number.form"
+  expect_reply_answer "reply$number" "Status: 200 OK" true "The reply was stored." $((number + 1))
+  cmp -s "$WORK/answer$number.msg" "$box/reply-$((number + 1))" || fail "reply$number: not stored as reply-$((number + 1))"
+  [[ "$(stat -c %a "$box/reply-$((number + 1))")" == 640 ]] || fail "reply$number: mode $(stat -c %a "$box/reply-$((number + 1))")"
+done
+# Read back oldest first: the acknowledgement, then the two answers.
+run read_replies "$WORK/read.form"
+body_of read_replies | python3 -c '
+import json, sys
+for at, reply in enumerate(json.load(sys.stdin)["replies"]):
+    open(f"{sys.argv[1]}/read-{at + 1}", "w").write(reply["message"])' "$WORK"
+opened=()
+for at in 1 2 3; do opened+=("$("$scrivlet_open" -k"$DROP_KEYS/rsa2048.pem" "$WORK/read-$at" 2>&1)"); done
+[[ "${opened[*]}" == "$acknowledged $(padded "the first answer") $(padded "the second answer")" ]] ||
+  fail "read_replies: ${opened[*]}"
+[[ ! -e "$WORK/read-4" ]] || fail "read_replies: more than three"
+# The bounds: beyond them nothing is stored.
+held_bytes=$(cat "$box"/reply-* | wc -c)
+box_full="This conversation holds as many replies as this drop keeps. Nothing was stored."
+for row in "replies|replies-per-box = 3" "bytes|bytes-per-box = $((held_bytes + $(stat -c %s "$WORK/answer1.msg") - 1))"; do
+  IFS='|' read -r name bound <<<"$row"
+  write_settings "$WORK/bound.conf" "key = $KEY_FILE" "deliver = maildir $maildir" "state = $state" "work = off" "$bound"
+  run "bound_$name" "$WORK/reply1.form" SCRIVLET_DROP_CONFIG="$WORK/bound.conf"
+  expect_reply_answer "bound_$name" "Status: 507 Insufficient Storage" false "$box_full" 3
+done
+write_settings "$WORK/bound.conf" "key = $KEY_FILE" "deliver = maildir $maildir" "state = $state" "work = off" \
+  "bytes-per-box = $((held_bytes + $(stat -c %s "$WORK/answer1.msg")))"
+run bound_exact "$WORK/reply1.form" SCRIVLET_DROP_CONFIG="$WORK/bound.conf"
+expect_reply_answer bound_exact "Status: 200 OK" true "The reply was stored." 4
+
 echo "== a full state folder"
 if [[ -n ${DROP_TEST_NAMESPACE:-} ]]; then
   mkdir "$WORK/full-state"
@@ -199,6 +322,20 @@ if [[ -n ${DROP_TEST_NAMESPACE:-} ]]; then
     "There is no room for the message on this server; try again later."
   grep -qE "^$drop: cannot write '$WORK/full-state/boxes/\.pending-.{6}/read': No space left on device\$" \
     "$WORK/full_state.err" || fail "full_state: standard error $(cat "$WORK/full_state.err")"
+  # A reply on a disk that fills: nothing partial.
+  umount "$WORK/full-state"
+  mount -t tmpfs -o size=64k,mode=0700 tmpfs "$WORK/full-state"
+  run full_box "$WORK/good.form" SCRIVLET_DROP_CONFIG="$WORK/full.conf"
+  [[ "$(status_of full_box)" == "Status: 200 OK" ]] || fail "full_box: $(status_of full_box) $(cat "$WORK/full_box.err")"
+  head -c 65536 /dev/zero >"$WORK/full-state/filler" 2>/dev/null || true
+  box="$WORK/full-state/boxes/$box_id"
+  touch "$WORK/box-before"
+  run full_reply "$WORK/reply1.form" SCRIVLET_DROP_CONFIG="$WORK/full.conf"
+  expect_reply_answer full_reply "Status: 507 Insufficient Storage" false \
+    "There is no room for the message on this server; try again later." 1
+  [[ "$(cat "$WORK/full_reply.err")" == "$drop: cannot write '$box/reply-2': No space left on device" ]] ||
+    fail "full_reply: standard error $(cat "$WORK/full_reply.err")"
+  [[ "$(cd "$box" && ls -A)" == $'key\npublic\nread\nreply-1\ntoken' ]] || fail "full_reply: $(ls -A "$box")"
 else
   echo "skipped the full state folder: it needs root and a mount namespace of its own"
 fi

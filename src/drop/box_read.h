@@ -1,0 +1,14 @@
+// A visitor reading their conversation: the form's "box" and "read" (the
+// read secret). When SHA-256 of the read secret is the box's, the answer
+// holds the wrapped reply key and the box's replies, oldest first, each
+// with the second it was stored (its file's time). An unknown box, a box ID
+// that is no box ID and a wrong read secret get the same answer, 404
+// kNoConversation, after the same work: a missing box's hash is compared
+// with a stand-in.
+#pragma once
+
+#include <string>
+
+#include "drop/answer.h"
+
+Answer ReadBox(const std::string& stateDir, const std::string& id, const std::string& readSecret);
