@@ -25,9 +25,11 @@ Answer Conversation(const std::string& box) {
 
 }  // namespace
 
+bool OpensBox(const std::string& stateDir, const std::string& id, const std::string& readSecret) {
+    return SameHash(Sha256Hex(readSecret), StoredHash(BoxFolder(stateDir, id), "read"));
+}
+
 Answer ReadBox(const std::string& stateDir, const std::string& id, const std::string& readSecret) {
-    const std::string box = BoxFolder(stateDir, id);
-    const bool matches = SameHash(Sha256Hex(readSecret), StoredHash(box, "read"));
-    if (!matches) return Refusal(404, kNoConversation);
-    return Conversation(box);
+    if (!OpensBox(stateDir, id, readSecret)) return Refusal(404, kNoConversation);
+    return Conversation(BoxFolder(stateDir, id));
 }

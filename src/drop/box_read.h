@@ -11,4 +11,8 @@
 
 #include "drop/answer.h"
 
+// True when SHA-256 of `readSecret` is the box's; the same work for a box
+// that is not there.
+bool OpensBox(const std::string& stateDir, const std::string& id, const std::string& readSecret);
+
 Answer ReadBox(const std::string& stateDir, const std::string& id, const std::string& readSecret);

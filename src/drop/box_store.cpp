@@ -52,8 +52,10 @@ int WriteBoxFile(const std::string& path, std::optional<gid_t> group, const std:
     return 0;
 }
 
-// Removes a box's folder and the files in it; a box holds no folders.
-bool RemoveFolder(const std::string& path) {
+}  // namespace
+
+// A box holds no folders.
+bool RemoveBoxFolder(const std::string& path) {
     std::vector<std::string> names;
     if (DIR* folder = opendir(path.c_str())) {
         while (const dirent* entry = readdir(folder)) {
@@ -68,6 +70,8 @@ bool RemoveFolder(const std::string& path) {
     return false;
 }
 
+namespace {
+
 // The pending folder of a box being made, removed unless kept.
 class PendingBox {
 public:
@@ -75,7 +79,7 @@ public:
         if (mkdtemp(&path_[0]) == nullptr) error_ = errno;
     }
     ~PendingBox() {
-        if (error_ == 0 && !kept_) RemoveFolder(path_);
+        if (error_ == 0 && !kept_) RemoveBoxFolder(path_);
     }
     PendingBox(const PendingBox&) = delete;
     PendingBox& operator=(const PendingBox&) = delete;
@@ -160,6 +164,13 @@ Answer CreateBox(const std::string& stateDir, std::optional<gid_t> group, const 
     return filled;
 }
 
+bool RenewBox(const std::string& stateDir, const std::string& id) {
+    const std::string box = BoxFolder(stateDir, id);
+    if (utimensat(AT_FDCWD, box.c_str(), nullptr, 0) == 0) return true;
+    std::cerr << gProgramName << ": cannot renew '" << box << "': " << std::strerror(errno) << std::endl;
+    return false;
+}
+
 bool RemoveBox(const std::string& stateDir, const std::string& id) {
     const std::string boxes = BoxesFolder(stateDir);
     const std::string leaving = boxes + "/.removing-" + id;
@@ -168,5 +179,5 @@ bool RemoveBox(const std::string& stateDir, const std::string& id) {
                   << "': " << std::strerror(errno) << std::endl;
         return false;
     }
-    return RemoveFolder(leaving);
+    return RemoveBoxFolder(leaving);
 }

@@ -47,6 +47,14 @@ std::string BoxesFolder(const std::string& stateDir);
 Answer CreateBox(const std::string& stateDir, std::optional<gid_t> group, const BoxFields& box,
                  const std::string& acknowledgement);
 
+// Renews the box: its folder's modification time, which a reply sets too,
+// becomes now; expiry counts from it. Returns false, with the reason on
+// standard error, when it cannot.
+bool RenewBox(const std::string& stateDir, const std::string& id);
+
+// Removes a box's folder, or a pending one, and the files in it.
+bool RemoveBoxFolder(const std::string& path);
+
 // Takes the box away whole: renamed out of the boxes' names first, then
 // emptied. Returns false, with the reason on standard error, when it stays.
 bool RemoveBox(const std::string& stateDir, const std::string& id);

@@ -63,6 +63,9 @@ bool ApplyBoxSetting(const std::string& name, const std::string& value, DropSett
     } else if (name == "bytes-per-box") {
         if (!ParseWhole(value, 1, kLargestBytesPerBox, number)) fault = Range(name, 1, kLargestBytesPerBox);
         settings.bytesPerBox = number;
+    } else if (name == "keep-days") {
+        if (!ParseWhole(value, 1, kLargestKeepDays, number)) fault = Range(name, 1, kLargestKeepDays);
+        settings.keepDays = static_cast<long>(number);
     } else {
         return false;
     }

@@ -6,6 +6,7 @@
 
 #include "common/globals.h"
 #include "drop/acknowledgement.h"
+#include "drop/box_expiry.h"
 #include "drop/box_read.h"
 #include "drop/box_reply.h"
 #include "drop/box_store.h"
@@ -25,6 +26,7 @@
 namespace {
 
 const char kSettingsVariable[] = "SCRIVLET_DROP_CONFIG";
+const char kPackagedSettings[] = "/etc/scrivlet/drop.conf";
 
 bool LoadSetup(DropSettings& settings, DropKey& key, std::string& reason) {
     const char* fileName = std::getenv(kSettingsVariable);
@@ -83,11 +85,23 @@ Answer DeliverCounted(const DropSettings& settings, const DropKey& key, const Su
     return delivered;
 }
 
+// The visitor writing back: delivered as any message once the read secret
+// opens the box, which it then renews.
+Answer WriteBack(const DropSettings& settings, const DropKey& key, const Submission& submission,
+                 const WorkChallenge* challenge, int64_t now) {
+    if (!OpensBox(settings.stateDir, submission.box.id, submission.read))
+        return Refusal(404, kNoConversation);
+    const Answer delivered = DeliverCounted(settings, key, submission, challenge, now);
+    if (delivered.status == 200) RenewBox(settings.stateDir, submission.box.id);
+    return delivered;
+}
+
 // A conversation's box is made before the message is delivered, so that a
 // box ID that is taken delivers nothing, and goes again when the message is
 // not delivered.
 Answer DeliverWithBox(const DropSettings& settings, const DropKey& key, const Submission& submission,
                       const WorkChallenge* challenge, int64_t now) {
+    if (submission.writesBack) return WriteBack(settings, key, submission, challenge, now);
     if (!submission.startsConversation) return DeliverCounted(settings, key, submission, challenge, now);
     const std::string acknowledgement = AcknowledgementMessage(submission.box.publicHex, now);
     if (acknowledgement.empty()) return Refusal(500, kNotEncrypted);
@@ -115,6 +129,8 @@ Answer Handle(DropSettings& settings) {
     DropKey key;
     std::string reason;
     if (!LoadSetup(settings, key, reason)) return NotSetUp(reason);
+    ExpireBoxes(settings.stateDir, settings.keepDays, static_cast<int64_t>(std::time(nullptr)),
+                kBoxesCheckedPerRequest, kBoxesRemovedPerRequest);
     const Submission submission = ReadSubmission(std::getenv("CONTENT_LENGTH"), key);
     if (!submission.accepted) return submission.refusal;
     if (submission.readsBox) return ReadBox(settings.stateDir, submission.box.id, submission.read);
@@ -137,4 +153,17 @@ int RunDrop() {
         WithinMemory([&settings] { return Handle(settings); }, [] { return Refusal(500, kNoMemory); });
     WriteAnswer(std::cout, answer, json, settings.page);
     return answer.status == 200 ? 0 : 1;
+}
+
+int RunExpiry() {
+    const char* named = std::getenv(kSettingsVariable);
+    const std::string fileName = named != nullptr && *named != '\0' ? named : kPackagedSettings;
+    DropSettings settings;
+    std::string reason;
+    if (!ReadDropSettings(fileName, settings, reason)) {
+        std::cerr << gProgramName << ": " << reason << std::endl;
+        return 1;
+    }
+    ExpireBoxes(settings.stateDir, settings.keepDays, static_cast<int64_t>(std::time(nullptr)), -1, -1);
+    return 0;
 }

@@ -47,6 +47,14 @@ Submission ReadsBox(const FieldMap& fields) {
     return submission;
 }
 
+Submission WritesBack(const FieldMap& fields, const DropKey& key) {
+    Submission submission = Checked(fields.at("message"), key);
+    submission.writesBack = submission.accepted;
+    submission.box.id = fields.at("box");
+    submission.read = fields.at("read");
+    return submission;
+}
+
 Submission RepliesToBox(const FieldMap& fields) {
     Submission submission;
     submission.accepted = true;
@@ -91,6 +99,8 @@ Submission ReadPost(const FormRequest& form, const DropKey& key) {
     if (message != none && data != none) return Refused(400, kBothFields);
     if (message == none && form.fields.count("read") && form.fields.count("box"))
         return ReadsBox(form.fields);
+    if (message != none && form.fields.count("read") && form.fields.count("box"))
+        return WritesBack(form.fields, key);
     if (message != none && form.fields.count("token") && form.fields.count("box"))
         return RepliesToBox(form.fields);
     if (HoldsBoxFields(form.fields)) return WithBox(form.fields, key);

@@ -18,6 +18,8 @@
 //
 // A form of "box" and "read" without "message" reads a conversation back
 // (drop/box_read.h).
+// A form of "box", "read" and "message" is the visitor writing back in
+// their conversation: the message is delivered as any other.
 // A form of "box", "token" and "message" is a reply to a conversation
 // (drop/box_reply.h).
 // A form whose "message" comes with the box fields (drop/box_fields.h)
@@ -53,6 +55,9 @@ struct Submission {
     BoxFields box;
     // True for a form that reads the conversation in box.id with `read`.
     bool readsBox = false;
+    // True for a message that the visitor writes back in the conversation in
+    // box.id, opened with `read`.
+    bool writesBack = false;
     std::string read;
     // True for a form that replies to the conversation in box.id with
     // `token` (drop/box_reply.h).

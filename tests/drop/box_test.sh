@@ -245,6 +245,7 @@ message_for "Key:reply:$HEX2048" "the first answer" >"$WORK/answer1.msg"
 message_for "Key:reply:$HEX2048" "the second answer" >"$WORK/answer2.msg"
 message_for "Key:alice:$HEX2048" "for the drop's ID" >"$WORK/other-id.msg"
 message_for "Key:reply:$HEX1024" "for a smaller key" >"$WORK/other-modulus.msg"
+message_for "Key:alice:$HEX1024" "a follow-up" >"$WORK/follow-up.msg"
 forms <<LINES
 reply1	box=$box_id	token=reply-token	message=@$WORK/answer1.msg
 reply2	box=$box_id	token=reply-token	message=@$WORK/answer2.msg
@@ -253,6 +254,9 @@ reply_unknown_box	box=fedcba9876543210fedcba9876543210	token=reply-token	message
 reply_not_box_id	box=..	token=reply-token	message=@$WORK/answer1.msg
 reply_other_id	box=$box_id	token=reply-token	message=@$WORK/other-id.msg
 reply_other_modulus	box=$box_id	token=reply-token	message=@$WORK/other-modulus.msg
+write_back	box=$box_id	read=read-secret	message=@$WORK/follow-up.msg
+write_back_wrong	box=$box_id	read=read-secreT	message=@$WORK/follow-up.msg
+write_back_for_reply	box=$box_id	read=read-secret	message=@$WORK/answer1.msg
 LINES
 replies_held() { find "$box" -name 'reply-*' | wc -l; }
 # expect_reply_answer NAME STATUS_LINE SENT TEXT REPLIES: the answer, for a
@@ -309,6 +313,64 @@ write_settings "$WORK/bound.conf" "key = $KEY_FILE" "deliver = maildir $maildir"
   "bytes-per-box = $((held_bytes + $(stat -c %s "$WORK/answer1.msg")))"
 run bound_exact "$WORK/reply1.form" SCRIVLET_DROP_CONFIG="$WORK/bound.conf"
 expect_reply_answer bound_exact "Status: 200 OK" true "The reply was stored." 4
+
+echo "== writing back"
+# Delivered and counted as any message, and the box renewed.
+ten_days_ago=$(($(date +%s) - 864000))
+touch -d "@$ten_days_ago" "$box"
+counted=$(wc -l <"$state/deliveries")
+run write_back_wrong "$WORK/write_back_wrong.form"
+expect_refusal_kept write_back_wrong "Status: 404 Not Found" "No conversation has this receipt."
+cmp -s <(sed 1d "$WORK/wrong_read.out") <(sed 1d "$WORK/write_back_wrong.out") || fail "write_back_wrong: not a wrong read's answer"
+run write_back_for_reply "$WORK/write_back_for_reply.form"
+expect_refusal_kept write_back_for_reply "Status: 400 Bad Request" \
+  "not a message for this drop's key: it was written for key ID \"reply\", this drop's key has key ID \"alice\""
+[[ "$(delivered)" == 0 ]] || fail "write back refused: something was delivered"
+[[ "$(stat -c %Y "$box")" == "$ten_days_ago" ]] || fail "write back refused: the box was renewed"
+before=$(date +%s)
+run write_back "$WORK/write_back.form"
+[[ "$(status_of write_back)" == "Status: 200 OK" ]] || fail "write_back: $(status_of write_back) $(cat "$WORK/write_back.err")"
+[[ "$(body_of write_back)" == '{"sent":true,"text":"Sent."}' ]] || fail "write_back: $(body_of write_back)"
+[[ "$(cat "$(find "$maildir/new" -type f)")" == "$(cat "$WORK/follow-up.msg")" ]] || fail "write_back: not the follow-up"
+(($(wc -l <"$state/deliveries") == counted + 1)) || fail "write_back: not counted"
+(($(stat -c %Y "$box") >= before)) || fail "write_back: the box was not renewed"
+find "$maildir/new" -type f -delete
+
+echo "== expiry"
+now=$(date +%s)
+day=86400
+old_box="$state/boxes/00000000000000000000000000000001"
+young_box="$state/boxes/00000000000000000000000000000002"
+mkdir "$old_box" "$young_box" "$state/boxes/.pending-stale1" "$state/boxes/.pending-fresh1" "$state/boxes/not-a-box"
+touch "$old_box/read" "$state/boxes/.pending-stale1/read"
+touch -d "@$((now - 90 * day - 60))" "$old_box" "$state/boxes/not-a-box"
+touch -d "@$((now - 89 * day))" "$young_box"
+touch -d "@$((now - 7200))" "$state/boxes/.pending-stale1"
+env -i SCRIVLET_DROP_CONFIG="$settings" "$drop" --expire >"$WORK/expire.out" 2>&1 || fail "--expire: $(cat "$WORK/expire.out")"
+[[ ! -s "$WORK/expire.out" ]] || fail "--expire said $(cat "$WORK/expire.out")"
+[[ "$(cd "$state/boxes" && ls -A)" == "$(printf '%s\n' .pending-fresh1 00000000000000000000000000000002 "$box_id" not-a-box)" ]] ||
+  fail "--expire left $(ls -A "$state/boxes")"
+# keep-days from the settings; a request removes at most 4 expired boxes.
+expired=()
+for number in $(seq 10 49); do expired+=("$state/boxes/000000000000000000000000000000$number"); done
+mkdir "${expired[@]}"
+touch -d "@$((now - 2 * day))" "${expired[@]}" "$young_box"
+write_settings "$WORK/keep.conf" "key = $KEY_FILE" "deliver = maildir $maildir" "state = $state" "work = off" "keep-days = 2"
+run expire_by_request "$WORK/read.form" SCRIVLET_DROP_CONFIG="$WORK/keep.conf"
+[[ "$(status_of expire_by_request)" == "Status: 200 OK" ]] || fail "expire_by_request: $(status_of expire_by_request)"
+(($(boxes_held "$state") == 44 - 4)) || fail "expire_by_request: $(boxes_held "$state") entries left, not 40"
+env -i SCRIVLET_DROP_CONFIG="$WORK/keep.conf" "$drop" --expire || fail "--expire with keep-days = 2 failed"
+[[ "$(cd "$state/boxes" && ls -A)" == "$(printf '%s\n' .pending-fresh1 "$box_id" not-a-box)" ]] ||
+  fail "--expire with keep-days = 2 left $(ls -A "$state/boxes")"
+write_settings "$WORK/keep.conf" "key = $KEY_FILE" "deliver = maildir $maildir" "state = $state" "keep-days = 0"
+status=0
+env -i SCRIVLET_DROP_CONFIG="$WORK/keep.conf" "$drop" --expire 2>"$WORK/expire_bad.err" || status=$?
+[[ $status == 1 && "$(cat "$WORK/expire_bad.err")" == "$drop: settings file '$WORK/keep.conf': line 4: keep-days must be a whole number from 1 to 3650" ]] ||
+  fail "--expire with keep-days = 0: $status $(cat "$WORK/expire_bad.err")"
+status=0
+env -i "$drop" --expire=now 2>"$WORK/usage.err" || status=$?
+[[ $status == 2 && "$(cat "$WORK/usage.err")" == "usage: $drop [--expire]" ]] || fail "usage: $status $(cat "$WORK/usage.err")"
+rm -rf "$state/boxes/.pending-fresh1" "$state/boxes/not-a-box"
 
 echo "== a full state folder"
 if [[ -n ${DROP_TEST_NAMESPACE:-} ]]; then
