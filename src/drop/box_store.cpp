@@ -116,18 +116,20 @@ std::string BoxFolder(const std::string& stateDir, const std::string& id) {
     return BoxesFolder(stateDir) + "/" + (IsBoxId(id) ? id : std::string(32, '-'));
 }
 
-bool ReadBoxFile(const std::string& path, std::string& bytes) {
+bool ReadBoxFile(const std::string& path, std::string& bytes, size_t limit) {
     std::ifstream file(path, std::ios::binary);
     if (!file) return false;
-    bytes.assign(kLargestBoxFile + 1, '\0');
-    file.read(&bytes[0], static_cast<std::streamsize>(kLargestBoxFile + 1));
-    bytes.resize(static_cast<size_t>(file.gcount()));
-    return bytes.size() <= kLargestBoxFile;
+    bytes.clear();
+    // In pieces, so that a small file costs no more than its size.
+    char piece[4096];
+    while (bytes.size() <= limit && file.read(piece, sizeof piece).gcount() > 0)
+        bytes.append(piece, static_cast<size_t>(file.gcount()));
+    return bytes.size() <= limit;
 }
 
 std::string StoredHash(const std::string& box, const char* name) {
     std::string stored;
-    if (!ReadBoxFile(box + "/" + name, stored) || stored.size() != 65) return std::string(64, 'x');
+    if (!ReadBoxFile(box + "/" + name, stored, 65) || stored.size() != 65) return std::string(64, 'x');
     return stored.substr(0, 64);
 }
 

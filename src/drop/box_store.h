@@ -31,8 +31,8 @@ const size_t kLargestBoxFile = 2097152;
 // The folder of the box `id`; for what is no box ID, a name no box has.
 std::string BoxFolder(const std::string& stateDir, const std::string& id);
 
-// Reads a box's file whole; false when it cannot, or it is over kLargestBoxFile.
-bool ReadBoxFile(const std::string& path, std::string& bytes);
+// Reads a box's file whole; false when it cannot, or it is over `limit`.
+bool ReadBoxFile(const std::string& path, std::string& bytes, size_t limit = kLargestBoxFile);
 
 // The hash in the box's file `name` ("read" or "token"), or a stand-in that
 // no hash equals when there is none.
