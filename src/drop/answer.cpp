@@ -187,6 +187,15 @@ std::string ConversationPage(const Answer& answer, const AnswerPage& page) {
     return body + "<h2>Your reply key, wrapped</h2>\n<pre>" + Html(answer.wrappedKey) + "</pre>\n" + kPageEnd;
 }
 
+// A reply's answer, or a refused reading back: the text and the status.
+std::string NoticePage(const Answer& answer, const AnswerPage& page) {
+    const std::string heading = answer.readsBack       ? "No conversation found"
+                                : answer.status == 200 ? "Your reply was stored"
+                                                       : "Your reply was not stored";
+    return PageHead(heading, page) + "<p class=\"report\">" + HtmlPrintable(answer.text) + "</p>\n" +
+           Details("The server answered with status " + std::to_string(answer.status) + ".") + kPageEnd;
+}
+
 std::string RefusalPage(const Answer& answer, const AnswerPage& page) {
     const std::string when = answer.retryAfter > 0 ? "Try again in " + MinutesToWait(answer.retryAfter) + "."
                                                    : "You can try again.";
@@ -257,7 +266,11 @@ void WriteAnswer(std::ostream& output, const Answer& answer, bool json, const An
                << "}\n";
     } else {
         output << "Content-Type: text/html; charset=utf-8\r\n\r\n";
-        output << (sent ? SentPage(answer, page) : RefusalPage(answer, page));
+        if (answer.anyOrigin || answer.readsBack) {
+            output << NoticePage(answer, page);
+        } else {
+            output << (sent ? SentPage(answer, page) : RefusalPage(answer, page));
+        }
     }
     output.flush();
 }

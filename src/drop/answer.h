@@ -10,7 +10,10 @@
 // A conversation read back (drop/box_read.h) is
 // {"key":"<wrapped key>","replies":[{"stored":<seconds since 1970>,
 // "message":"<message>"},...]}, oldest first, line feeds as "\n"; its HTML
-// page shows the wrapped key and each message with its time in UTC.
+// page shows the wrapped key and each message with its time in UTC. The
+// HTML page of a reply is "Your reply was stored" or "Your reply was not
+// stored", of a refused reading back "No conversation found", each with
+// the answer's text and its status under "Details".
 // The HTML page carries the drop page's title, its contact line and a link
 // back to the form (AnswerPage), and a refusal with Retry-After says in
 // minutes when to try again.
@@ -57,6 +60,9 @@ struct Answer {
     // For the answers to replies, which a page of any origin may read: the
     // reply token is what authorises a reply.
     bool anyOrigin = false;
+    // For a refused reading back: its page speaks of the conversation, not
+    // of a message sent.
+    bool readsBack = false;
 };
 
 Answer Refusal(int status, const std::string& text);

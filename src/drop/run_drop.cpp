@@ -133,7 +133,11 @@ Answer Handle(DropSettings& settings) {
                 kBoxesCheckedPerRequest, kBoxesRemovedPerRequest);
     const Submission submission = ReadSubmission(std::getenv("CONTENT_LENGTH"), key);
     if (!submission.accepted) return submission.refusal;
-    if (submission.readsBox) return ReadBox(settings.stateDir, submission.box.id, submission.read);
+    if (submission.readsBox) {
+        Answer read = ReadBox(settings.stateDir, submission.box.id, submission.read);
+        read.readsBack = !read.isConversation;
+        return read;
+    }
     if (submission.repliesToBox) {
         Answer stored = StoreReply(settings, submission.box.id, submission.token, submission.message);
         stored.anyOrigin = true;

@@ -221,6 +221,11 @@ for name in wrong_read unknown_box not_box_id; do
   expect_refusal_kept "$name" "Status: 404 Not Found" "No conversation has this receipt."
   cmp -s "$WORK/wrong_read.out" "$WORK/$name.out" || fail "$name: not the answer to a wrong read secret"
 done
+run unknown_box_html "$WORK/unknown_box.form" HTTP_ACCEPT=
+[[ "$(status_of unknown_box_html)" == "Status: 404 Not Found" ]] || fail "unknown box page: $(status_of unknown_box_html)"
+grep -qxF '<h1>No conversation found</h1>' "$WORK/unknown_box_html.out" || fail "unknown box page: $(cat "$WORK/unknown_box_html.out")"
+grep -qxF '<p class="report">No conversation has this receipt.</p>' "$WORK/unknown_box_html.out" ||
+  fail "unknown box page: $(cat "$WORK/unknown_box_html.out")"
 run read_html "$WORK/read.form" HTTP_ACCEPT=
 [[ "$(status_of read_html)" == "Status: 200 OK" ]] || fail "read page: $(status_of read_html)"
 grep -q '^Cache-Control: no-store' "$WORK/read_html.out" || fail "read page: no Cache-Control: no-store"
@@ -313,6 +318,16 @@ write_settings "$WORK/bound.conf" "key = $KEY_FILE" "deliver = maildir $maildir"
   "bytes-per-box = $((held_bytes + $(stat -c %s "$WORK/answer1.msg")))"
 run bound_exact "$WORK/reply1.form" SCRIVLET_DROP_CONFIG="$WORK/bound.conf"
 expect_reply_answer bound_exact "Status: 200 OK" true "The reply was stored." 4
+# The pages of a reply, for a form posted without scripts.
+for row in "reply_wrong_token|403 Forbidden|Your reply was not stored|This reply&#39;s token is not the conversation&#39;s." \
+  "reply2|200 OK|Your reply was stored|The reply was stored."; do
+  IFS='|' read -r name status heading text <<<"$row"
+  run "${name}_html" "$WORK/$name.form" HTTP_ACCEPT=
+  [[ "$(status_of "${name}_html")" == "Status: $status" ]] || fail "${name}_html: $(status_of "${name}_html")"
+  grep -qxF "<h1>$heading</h1>" "$WORK/${name}_html.out" || fail "${name}_html: $(cat "$WORK/${name}_html.out")"
+  grep -qxF "<p class=\"report\">$text</p>" "$WORK/${name}_html.out" || fail "${name}_html: $(cat "$WORK/${name}_html.out")"
+  grep -qx $'Access-Control-Allow-Origin: \\*\r' "$WORK/${name}_html.out" || fail "${name}_html: no Access-Control-Allow-Origin"
+done
 
 echo "== writing back"
 # Delivered and counted as any message, and the box renewed.
