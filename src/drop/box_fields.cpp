@@ -63,7 +63,7 @@ const std::string* Field(const FieldMap& fields, const char* name) {
 }  // namespace
 
 bool IsBoxId(const std::string& id) {
-    return IsLowerHex(id, 32);
+    return IsLowerHex(id, kBoxIdDigits);
 }
 
 bool HoldsBoxFields(const FieldMap& fields) {

@@ -11,11 +11,11 @@
 #include <string>
 
 #include "common/field_map.h"
+#include "format/reply_block.h"
 
 const size_t kLargestWrappedKey = 8192;
 const size_t kSmallestReplyModulusBits = 2048;
 const size_t kLargestReplyModulusBits = 4096;
-const char kReplyKeyId[] = "reply";
 
 struct BoxFields {
     std::string id;
