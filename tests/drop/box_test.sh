@@ -215,6 +215,11 @@ print(json.dumps({"key": open(box + "/key").read(),
 body_of read | python3 -c 'import json, sys; sys.stdout.write(json.load(sys.stdin)["replies"][0]["message"])' >"$WORK/read-reply-1"
 [[ "$("$scrivlet_open" -k"$DROP_KEYS/rsa2048.pem" "$WORK/read-reply-1")" == "$acknowledged" ]] ||
   fail "read: the reply read back does not open to the acknowledgement"
+# The key read back, unwrapped with the receipt, opens it too.
+printf 'RECEIPT\n' >"$WORK/receipt"
+body_of read | python3 -c 'import json, sys; sys.stdout.write(json.load(sys.stdin)["key"])' >"$WORK/read-key.pem"
+[[ "$("$scrivlet_open" -k"$WORK/read-key.pem" --passphrase-file "$WORK/receipt" "$WORK/read-reply-1")" == "$acknowledged" ]] ||
+  fail "read: the wrapped key read back does not open the acknowledgement with the receipt"
 # An unknown box, a wrong read secret and a box ID that is none: one answer.
 for name in wrong_read unknown_box not_box_id; do
   run "$name" "$WORK/$name.form"
