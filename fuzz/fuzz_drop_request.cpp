@@ -5,7 +5,8 @@
 // CONTENT_LENGTH relates to the bytes that arrive. An accepted message must
 // pass the checks again and be the posted one, or open to the "data" field's
 // text under the fixed key; a refusal must be one of the drop's statuses
-// with its text, and both answer forms must carry it escaped.
+// with its text, and both answer forms must carry it escaped. A request to
+// read a conversation back or to reply in one carries its fields as posted.
 #include <cryptopp/hex.h>
 #include <cryptopp/osrng.h>
 #include <cryptopp/rsa.h>
@@ -146,6 +147,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(request.announced <= static_cast<long long>(request.body.size()));
     FieldMap fields;
     ParseFormData(request.body.substr(0, static_cast<size_t>(request.announced)), fields);
+    if (submission.readsBox) {
+        // Reading a conversation back: its box and read secret, no message.
+        FUZZ_CHECK(!fields.count("message") && submission.box.id == fields.at("box") &&
+                   submission.read == fields.at("read"));
+        return 0;
+    }
+    if (submission.repliesToBox) {
+        // A reply is checked against its box's key when it is stored.
+        FUZZ_CHECK(submission.message == fields.at("message") && submission.box.id == fields.at("box") &&
+                   submission.token == fields.at("token"));
+        return 0;
+    }
     FUZZ_CHECK(fields.count("message") + fields.count("data") == 1);
     FUZZ_CHECK(CheckDropMessage(submission.message, drop.key).empty());
     if (fields.count("message")) {

@@ -51,5 +51,17 @@ export const CGI_NO_DATA_FIELD = "You must provide some data to encrypt in param
 // (drop/submission.h).
 export const LARGEST_TEXT_FORM = 1048576;
 
+// Conversations: the reply block's lines at the end of a text (format/reply_block.h), and
+// the reply key and wrapped key the drop takes (drop/box_fields.h).
+export const REPLY_BOX_PREFIX = "Reply-Box: ";
+export const REPLY_TOKEN_PREFIX = "Reply-Token: ";
+export const REPLY_KEY_ID = "reply";
+export const REPLY_DROP_PREFIX = "Reply-Drop: ";
+export const BOX_ID_DIGITS = 32;
+export const REPLY_TOKEN_DIGITS = 64;
+export const SMALLEST_REPLY_MODULUS_BITS = 2048;
+export const LARGEST_REPLY_MODULUS_BITS = 4096;
+export const LARGEST_WRAPPED_KEY = 8192;
+
 // Proof of work: the most digits of a solution (work/work_challenge.h).
 export const WORK_SOLUTION_DIGITS = 15;

@@ -1,6 +1,8 @@
 #include "drop/answer.h"
 
 #include <cctype>
+#include <cstdio>
+#include <ctime>
 #include <sstream>
 
 #include "drop/drop_texts.h"
@@ -19,6 +21,8 @@ const char* ReasonPhrase(int status) {
             return "Bad Request";
         case 403:
             return "Forbidden";
+        case 404:
+            return "Not Found";
         case 405:
             return "Method Not Allowed";
         case 409:
@@ -58,6 +62,38 @@ std::string JsonString(const std::string& text) {
         out += c;
     }
     return out + "\"";
+}
+
+// Stored messages and keys: printable ASCII and line feeds as the drop
+// checked them, any other byte escaped all the same.
+std::string JsonBytes(const std::string& bytes) {
+    std::string out = "\"";
+    for (const char c : bytes) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (byte < 0x20 || byte > 0x7e) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string ConversationJson(const Answer& answer) {
+    std::string out = "{\"key\":" + JsonBytes(answer.wrappedKey) + ",\"replies\":[";
+    for (size_t at = 0; at < answer.replies.size(); ++at) {
+        if (at > 0) out += ',';
+        out += "{\"stored\":" + std::to_string(answer.replies[at].stored) +
+               ",\"message\":" + JsonBytes(answer.replies[at].message) + "}";
+    }
+    return out + "]}\n";
 }
 
 // Markup-escapes `text`.
@@ -130,6 +166,36 @@ std::string SentPage(const Answer& answer, const AnswerPage& page) {
            FormLink("Write another message", page) + Details("It was encrypted for " + key + ".") + kPageEnd;
 }
 
+std::string StoredAt(int64_t stored) {
+    const std::time_t seconds = static_cast<std::time_t>(stored);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[64];
+    const size_t length = std::strftime(text, sizeof text, "Stored on %Y-%m-%d at %H:%M:%S UTC.", &utc);
+    return std::string(text, length);
+}
+
+// The messages and the key are printable ASCII in lines, as the drop
+// checked them: they go into the page as they are, markup-escaped.
+std::string ConversationPage(const Answer& answer, const AnswerPage& page) {
+    std::string body = PageHead("Your conversation", page) +
+                       "<p>Each message below is encrypted for the key your receipt unwraps.</p>\n";
+    for (const StoredReply& reply : answer.replies) {
+        body += "<section class=\"reply\">\n<p>" + StoredAt(reply.stored) + "</p>\n<pre>" +
+                Html(reply.message) + "</pre>\n</section>\n";
+    }
+    return body + "<h2>Your reply key, wrapped</h2>\n<pre>" + Html(answer.wrappedKey) + "</pre>\n" + kPageEnd;
+}
+
+// A reply's answer, or a refused reading back: the text and the status.
+std::string NoticePage(const Answer& answer, const AnswerPage& page) {
+    const std::string heading = answer.readsBack       ? "No conversation found"
+                                : answer.status == 200 ? "Your reply was stored"
+                                                       : "Your reply was not stored";
+    return PageHead(heading, page) + "<p class=\"report\">" + HtmlPrintable(answer.text) + "</p>\n" +
+           Details("The server answered with status " + std::to_string(answer.status) + ".") + kPageEnd;
+}
+
 std::string RefusalPage(const Answer& answer, const AnswerPage& page) {
     const std::string when = answer.retryAfter > 0 ? "Try again in " + MinutesToWait(answer.retryAfter) + "."
                                                    : "You can try again.";
@@ -185,8 +251,13 @@ void WriteAnswer(std::ostream& output, const Answer& answer, bool json, const An
     output << "Status: " << answer.status << ' ' << ReasonPhrase(answer.status) << "\r\n";
     output << "Cache-Control: no-store\r\n";
     if (answer.status == 405) output << "Allow: POST\r\n";
+    if (answer.anyOrigin) output << "Access-Control-Allow-Origin: *\r\n";
     if (answer.retryAfter > 0) output << "Retry-After: " << answer.retryAfter << "\r\n";
-    if (answer.isChallenge) {
+    if (answer.isConversation) {
+        output << (json ? "Content-Type: application/json\r\n\r\n"
+                        : "Content-Type: text/html; charset=utf-8\r\n\r\n");
+        output << (json ? ConversationJson(answer) : ConversationPage(answer, page));
+    } else if (answer.isChallenge) {
         output << "Content-Type: application/json\r\n\r\n";
         output << "{\"challenge\":" << JsonString(answer.challenge) << ",\"work\":" << answer.work << "}\n";
     } else if (json) {
@@ -195,7 +266,11 @@ void WriteAnswer(std::ostream& output, const Answer& answer, bool json, const An
                << "}\n";
     } else {
         output << "Content-Type: text/html; charset=utf-8\r\n\r\n";
-        output << (sent ? SentPage(answer, page) : RefusalPage(answer, page));
+        if (answer.anyOrigin || answer.readsBack) {
+            output << NoticePage(answer, page);
+        } else {
+            output << (sent ? SentPage(answer, page) : RefusalPage(answer, page));
+        }
     }
     output.flush();
 }

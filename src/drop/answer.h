@@ -7,6 +7,13 @@
 // A challenge for proof of work is JSON whatever was asked:
 // {"challenge":"<challenge>","work":<hashes>}, or {"challenge":"","work":0}
 // when the drop asks for no work.
+// A conversation read back (drop/box_read.h) is
+// {"key":"<wrapped key>","replies":[{"stored":<seconds since 1970>,
+// "message":"<message>"},...]}, oldest first, line feeds as "\n"; its HTML
+// page shows the wrapped key and each message with its time in UTC. The
+// HTML page of a reply is "Your reply was stored" or "Your reply was not
+// stored", of a refused reading back "No conversation found", each with
+// the answer's text and its status under "Details".
 // The HTML page carries the drop page's title, its contact line and a link
 // back to the form (AnswerPage), and a refusal with Retry-After says in
 // minutes when to try again.
@@ -15,6 +22,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <vector>
 
 // What the drop's HTML pages share with the drop's form page (the settings
 // title, contact and form).
@@ -22,6 +30,12 @@ struct AnswerPage {
     std::string title = "Scrivlet";
     std::string contact;  // none when empty
     std::string form = "/scrivlet/";
+};
+
+// A message in a conversation's box and the second it was stored.
+struct StoredReply {
+    int64_t stored = 0;
+    std::string message;
 };
 
 struct Answer {
@@ -39,6 +53,16 @@ struct Answer {
     bool isChallenge = false;
     std::string challenge;
     uint64_t work = 0;
+    // For a conversation read back.
+    bool isConversation = false;
+    std::string wrappedKey;
+    std::vector<StoredReply> replies;
+    // For the answers to replies, which a page of any origin may read: the
+    // reply token is what authorises a reply.
+    bool anyOrigin = false;
+    // For a refused reading back: its page speaks of the conversation, not
+    // of a message sent.
+    bool readsBack = false;
 };
 
 Answer Refusal(int status, const std::string& text);

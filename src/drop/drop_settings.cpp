@@ -52,6 +52,26 @@ std::string Range(const std::string& name, long long least, long long most) {
     return name + " must be a whole number from " + std::to_string(least) + " to " + std::to_string(most);
 }
 
+// The bounds of a conversation's box; false when `name` is none of them.
+bool ApplyBoxSetting(const std::string& name, const std::string& value, DropSettings& settings,
+                     std::string& fault) {
+    long long number = 0;
+    if (name == "replies-per-box") {
+        if (!ParseWhole(value, 1, kLargestRepliesPerBox, number))
+            fault = Range(name, 1, kLargestRepliesPerBox);
+        settings.repliesPerBox = static_cast<long>(number);
+    } else if (name == "bytes-per-box") {
+        if (!ParseWhole(value, 1, kLargestBytesPerBox, number)) fault = Range(name, 1, kLargestBytesPerBox);
+        settings.bytesPerBox = number;
+    } else if (name == "keep-days") {
+        if (!ParseWhole(value, 1, kLargestKeepDays, number)) fault = Range(name, 1, kLargestKeepDays);
+        settings.keepDays = static_cast<long>(number);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // The settings of proof of work; false when `name` is none of them.
 bool ApplyWorkSetting(const std::string& name, const std::string& value, DropSettings& settings,
                       std::string& fault) {
@@ -187,7 +207,7 @@ std::string Apply(const std::string& name, const std::string& value, DropSetting
     } else {
         std::string fault;
         if (!ApplyPageSetting(name, value, settings.page, fault) &&
-            !ApplyWorkSetting(name, value, settings, fault))
+            !ApplyWorkSetting(name, value, settings, fault) && !ApplyBoxSetting(name, value, settings, fault))
             return "unknown name \"" + name + "\"";
         return fault;
     }

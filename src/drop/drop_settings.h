@@ -18,6 +18,12 @@
 // per-hour; default a tenth of per-hour rounded up, but never all of it).
 // Posts with scripts take the rest. With work off every post is counted
 // against per-hour alike.
+//
+// Conversations (drop/box_store.h): replies-per-box, the most messages a
+// box holds, the drop's acknowledgement included (1 to 1000, default 100),
+// and bytes-per-box, the most bytes of those messages together (1 to
+// 1073741824, default 10485760), and keep-days, the days a box is kept
+// after its last message or reply (1 to 3650, default 90).
 #pragma once
 
 #include <sys/types.h>
@@ -43,6 +49,9 @@ struct DropSettings {
     bool work = true;
     WorkCurve curve;
     long perHourNoScript = 0;  // set from per-hour when not given
+    long repliesPerBox = 100;
+    long long bytesPerBox = 10485760;
+    long keepDays = 90;
 };
 
 // The messages an hour takes with scripts: per-hour less the share without.
@@ -52,6 +61,9 @@ long ScriptShare(const DropSettings& settings);
 // counter keeps one line per delivery of the last hour.
 const size_t kLargestSettingsFile = 65536;
 const long kLargestPerHour = 100000;
+const long kLargestRepliesPerBox = 1000;
+const long long kLargestBytesPerBox = 1073741824;
+const long kLargestKeepDays = 3650;
 
 // Reads the settings from `text`. On a fault returns false with the reason
 // (naming the line) in `reason`.

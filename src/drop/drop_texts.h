@@ -31,3 +31,25 @@ const char kWorkOtherLevel[] =
     "again.";
 const char kWorkUsedTwice[] =
     "The work that this browser did against floods was already used for a message. Press Send again.";
+// A conversation: the form that starts one (drop/box_fields.h), and the
+// acknowledgement the drop writes into its box.
+const char kBoxFieldsMissing[] =
+    "A conversation needs \"message\", \"box\", \"box-read\", \"box-token\", \"box-key\" and \"box-public\".";
+const char kBoxIdForm[] = "The form's \"box\" is not 32 lower-case hexadecimal digits.";
+const char kBoxReadForm[] = "The form's \"box-read\" is not 64 lower-case hexadecimal digits.";
+const char kBoxTokenForm[] = "The form's \"box-token\" is not 64 lower-case hexadecimal digits.";
+const char kBoxKeyForm[] =
+    "The form's \"box-key\" is not one PEM \"ENCRYPTED PRIVATE KEY\" block of at most 8,192 bytes.";
+const char kBoxPublicForm[] =
+    "The form's \"box-public\" is not a key line \"Key:reply:...\" of an RSA key of 2048 to 4096 bits.";
+const char kBoxTaken[] = "This receipt is taken already. Reload the page and send again.";
+// strftime's form of the acknowledgement's text, in UTC.
+const char kAcknowledgementFormat[] = "Received on %Y-%m-%d at %H:%M UTC.";
+// Reading a conversation (drop/box_read.h): an unknown box and a wrong read
+// secret alike.
+const char kNoConversation[] = "No conversation has this receipt.";
+// A reply to a conversation (drop/box_reply.h).
+const char kReplyStored[] = "The reply was stored.";
+const char kNotThisConversation[] = "This reply's token is not the conversation's.";
+const char kNotForReplyKey[] = "not a message for this conversation's reply key: ";
+const char kBoxFull[] = "This conversation holds as many replies as this drop keeps. Nothing was stored.";

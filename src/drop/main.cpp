@@ -1,6 +1,9 @@
 // scrivlet-drop: a CGI program that takes an encrypted message (or a text to
-// encrypt) from a posted form and delivers it to the recipient.
+// encrypt) from a posted form and delivers it to the recipient; with
+// "--expire", removes the conversations past keep-days.
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 #include "common/globals.h"
@@ -12,5 +15,13 @@ int main(int argc, char** argv) {
     // silent death by SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
     std::ios::sync_with_stdio(false);
+    // A web server may pass a query's words as arguments: a request is
+    // never a command.
+    if (std::getenv("GATEWAY_INTERFACE") != nullptr) return RunDrop();
+    if (argc == 2 && std::strcmp(argv[1], "--expire") == 0) return RunExpiry();
+    if (argc > 1) {
+        std::cerr << "usage: " << gProgramName << " [--expire]" << std::endl;
+        return 2;
+    }
     return RunDrop();
 }

@@ -5,6 +5,11 @@
 #include <iostream>
 
 #include "common/globals.h"
+#include "drop/acknowledgement.h"
+#include "drop/box_expiry.h"
+#include "drop/box_read.h"
+#include "drop/box_reply.h"
+#include "drop/box_store.h"
 #include "drop/drop_key.h"
 #include "drop/drop_settings.h"
 #include "drop/drop_texts.h"
@@ -21,6 +26,7 @@
 namespace {
 
 const char kSettingsVariable[] = "SCRIVLET_DROP_CONFIG";
+const char kPackagedSettings[] = "/etc/scrivlet/drop.conf";
 
 bool LoadSetup(DropSettings& settings, DropKey& key, std::string& reason) {
     const char* fileName = std::getenv(kSettingsVariable);
@@ -79,15 +85,42 @@ Answer DeliverCounted(const DropSettings& settings, const DropKey& key, const Su
     return delivered;
 }
 
+// The visitor writing back: delivered as any message once the read secret
+// opens the box, which it then renews.
+Answer WriteBack(const DropSettings& settings, const DropKey& key, const Submission& submission,
+                 const WorkChallenge* challenge, int64_t now) {
+    if (!OpensBox(settings.stateDir, submission.box.id, submission.read))
+        return Refusal(404, kNoConversation);
+    const Answer delivered = DeliverCounted(settings, key, submission, challenge, now);
+    if (delivered.status == 200) RenewBox(settings.stateDir, submission.box.id);
+    return delivered;
+}
+
+// A conversation's box is made before the message is delivered, so that a
+// box ID that is taken delivers nothing, and goes again when the message is
+// not delivered.
+Answer DeliverWithBox(const DropSettings& settings, const DropKey& key, const Submission& submission,
+                      const WorkChallenge* challenge, int64_t now) {
+    if (submission.writesBack) return WriteBack(settings, key, submission, challenge, now);
+    if (!submission.startsConversation) return DeliverCounted(settings, key, submission, challenge, now);
+    const std::string acknowledgement = AcknowledgementMessage(submission.box.publicHex, now);
+    if (acknowledgement.empty()) return Refusal(500, kNotEncrypted);
+    const Answer created = CreateBox(settings.stateDir, settings.group, submission.box, acknowledgement);
+    if (created.status != 200) return created;
+    const Answer delivered = DeliverCounted(settings, key, submission, challenge, now);
+    if (delivered.status != 200) RemoveBox(settings.stateDir, submission.box.id);
+    return delivered;
+}
+
 // A post: with proof of work on, one that carries work is checked first.
 Answer Post(const DropSettings& settings, const DropKey& key, const Submission& submission) {
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
     if (!settings.work || !submission.carriesWork)
-        return DeliverCounted(settings, key, submission, nullptr, now);
+        return DeliverWithBox(settings, key, submission, nullptr, now);
     WorkChallenge challenge;
     const Answer checked = CheckWork(settings, submission, now, challenge);
     if (checked.status != 200) return checked;
-    return DeliverCounted(settings, key, submission, &challenge, now);
+    return DeliverWithBox(settings, key, submission, &challenge, now);
 }
 
 // `settings` keeps what was read of the settings, for the answer's page.
@@ -96,8 +129,20 @@ Answer Handle(DropSettings& settings) {
     DropKey key;
     std::string reason;
     if (!LoadSetup(settings, key, reason)) return NotSetUp(reason);
+    ExpireBoxes(settings.stateDir, settings.keepDays, static_cast<int64_t>(std::time(nullptr)),
+                kBoxesCheckedPerRequest, kBoxesRemovedPerRequest);
     const Submission submission = ReadSubmission(std::getenv("CONTENT_LENGTH"), key);
     if (!submission.accepted) return submission.refusal;
+    if (submission.readsBox) {
+        Answer read = ReadBox(settings.stateDir, submission.box.id, submission.read);
+        read.readsBack = !read.isConversation;
+        return read;
+    }
+    if (submission.repliesToBox) {
+        Answer stored = StoreReply(settings, submission.box.id, submission.token, submission.message);
+        stored.anyOrigin = true;
+        return stored;
+    }
     if (submission.asksForChallenge)
         return ChallengeAnswer(settings, static_cast<int64_t>(std::time(nullptr)));
     return Post(settings, key, submission);
@@ -112,4 +157,17 @@ int RunDrop() {
         WithinMemory([&settings] { return Handle(settings); }, [] { return Refusal(500, kNoMemory); });
     WriteAnswer(std::cout, answer, json, settings.page);
     return answer.status == 200 ? 0 : 1;
+}
+
+int RunExpiry() {
+    const char* named = std::getenv(kSettingsVariable);
+    const std::string fileName = named != nullptr && *named != '\0' ? named : kPackagedSettings;
+    DropSettings settings;
+    std::string reason;
+    if (!ReadDropSettings(fileName, settings, reason)) {
+        std::cerr << gProgramName << ": " << reason << std::endl;
+        return 1;
+    }
+    ExpireBoxes(settings.stateDir, settings.keepDays, static_cast<int64_t>(std::time(nullptr)), -1, -1);
+    return 0;
 }

@@ -8,3 +8,9 @@
 // Answers the request on standard output; returns the exit status, 0 when
 // the message was delivered.
 int RunDrop();
+
+// "scrivlet-drop --expire": removes every expired conversation
+// (drop/box_expiry.h) of the drop whose settings SCRIVLET_DROP_CONFIG names,
+// or else /etc/scrivlet/drop.conf. Silent when it succeeds; returns 0, or 1
+// with the reason on standard error.
+int RunExpiry();

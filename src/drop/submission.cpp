@@ -38,6 +38,43 @@ Submission Checked(const std::string& message, const DropKey& key) {
     return Accepted(message, false);
 }
 
+Submission ReadsBox(const FieldMap& fields) {
+    Submission submission;
+    submission.accepted = true;
+    submission.readsBox = true;
+    submission.box.id = fields.at("box");
+    submission.read = fields.at("read");
+    return submission;
+}
+
+Submission WritesBack(const FieldMap& fields, const DropKey& key) {
+    Submission submission = Checked(fields.at("message"), key);
+    submission.writesBack = submission.accepted;
+    submission.box.id = fields.at("box");
+    submission.read = fields.at("read");
+    return submission;
+}
+
+Submission RepliesToBox(const FieldMap& fields) {
+    Submission submission;
+    submission.accepted = true;
+    submission.repliesToBox = true;
+    submission.box.id = fields.at("box");
+    submission.token = fields.at("token");
+    submission.message = fields.at("message");
+    return submission;
+}
+
+Submission WithBox(const FieldMap& fields, const DropKey& key) {
+    BoxFields box;
+    const std::string fault = ReadBoxFields(fields, box);
+    if (!fault.empty()) return Refused(400, fault);
+    Submission submission = Checked(fields.at("message"), key);
+    submission.startsConversation = submission.accepted;
+    submission.box = std::move(box);
+    return submission;
+}
+
 // The form's "challenge" and "work", when it holds either.
 Submission WithWork(Submission submission, const FieldMap& fields) {
     const auto challenge = fields.find("challenge");
@@ -60,6 +97,13 @@ Submission ReadPost(const FormRequest& form, const DropKey& key) {
     const auto data = form.fields.find("data");
     const auto none = form.fields.end();
     if (message != none && data != none) return Refused(400, kBothFields);
+    if (message == none && form.fields.count("read") && form.fields.count("box"))
+        return ReadsBox(form.fields);
+    if (message != none && form.fields.count("read") && form.fields.count("box"))
+        return WritesBack(form.fields, key);
+    if (message != none && form.fields.count("token") && form.fields.count("box"))
+        return RepliesToBox(form.fields);
+    if (HoldsBoxFields(form.fields)) return WithBox(form.fields, key);
     if (message != none) return Checked(message->second, key);
     if (data == none) {
         if (form.fields.count("challenge")) return AsksForChallenge();
@@ -78,6 +122,7 @@ Submission ReadSubmission(const char* contentLength, const DropKey& key) {
     if (form.outcome == FormRequest::Outcome::kTooLarge) return Refused(413, kTooLarge);
     if (form.outcome == FormRequest::Outcome::kIncomplete) return Refused(400, kIncomplete);
     const Submission submission = ReadPost(form, key);
-    if (!submission.accepted || submission.asksForChallenge) return submission;
+    if (!submission.accepted || submission.asksForChallenge || submission.readsBox || submission.repliesToBox)
+        return submission;
     return WithWork(submission, form.fields);
 }

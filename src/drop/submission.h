@@ -15,11 +15,22 @@
 // "work" (work/work_challenge.h). A post that holds neither is the form of
 // a browser without scripts. A form with a text and "challenge" may be
 // kWorkFieldsRoom bytes larger.
+//
+// A form of "box" and "read" without "message" reads a conversation back
+// (drop/box_read.h).
+// A form of "box", "read" and "message" is the visitor writing back in
+// their conversation: the message is delivered as any other.
+// A form of "box", "token" and "message" is a reply to a conversation
+// (drop/box_reply.h).
+// A form whose "message" comes with the box fields (drop/box_fields.h)
+// starts a conversation; a text in "data" never does, for its reply key
+// must come from the visitor's browser.
 #pragma once
 
 #include <string>
 
 #include "drop/answer.h"
+#include "drop/box_fields.h"
 #include "drop/drop_key.h"
 
 const long long kLargestDataForm = 1048576;
@@ -39,6 +50,19 @@ struct Submission {
     bool carriesWork = false;
     std::string challenge;
     std::string solution;
+    // True for a message that starts a conversation in `box`.
+    bool startsConversation = false;
+    BoxFields box;
+    // True for a form that reads the conversation in box.id with `read`.
+    bool readsBox = false;
+    // True for a message that the visitor writes back in the conversation in
+    // box.id, opened with `read`.
+    bool writesBack = false;
+    std::string read;
+    // True for a form that replies to the conversation in box.id with
+    // `token` (drop/box_reply.h).
+    bool repliesToBox = false;
+    std::string token;
 };
 
 // `contentLength` is CONTENT_LENGTH as the server set it (null when unset);

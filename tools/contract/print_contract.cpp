@@ -1,7 +1,8 @@
 // Prints deploy/www/contract.js: the page's copy of what it shares with the
 // programs (the key line's first-sight checks, the RSA key limits, the
 // bounds on a protected key's cost, the message layout, the writer's CGI
-// answers, the form's size cap, a proof of work's solution), taken from
+// answers, the form's size cap, a proof of work's solution, the reply
+// block and what the drop takes for a conversation), taken from
 // the programs' own headers so that a changed C++ value or a reworded answer
 // cannot leave the page behind. One "export const NAME = VALUE;" a line,
 // which deploy/write-page reads as well.
@@ -10,8 +11,10 @@
 #include <string>
 
 #include "crypt/key_limits.h"
+#include "drop/box_fields.h"
 #include "drop/submission.h"
 #include "format/message_format.h"
+#include "format/reply_block.h"
 #include "front/cgi_texts.h"
 #include "keyfile/kdf_limits.h"
 #include "keyfile/passphrase.h"
@@ -111,6 +114,19 @@ int main() {
         "// The largest form body with a text, in bytes, as the drop and the web server take it\n"
         "// (drop/submission.h).");
     Constant("LARGEST_TEXT_FORM", kLargestDataForm);
+
+    Heading(
+        "// Conversations: the reply block's lines at the end of a text (format/reply_block.h), and\n"
+        "// the reply key and wrapped key the drop takes (drop/box_fields.h).");
+    Constant("REPLY_BOX_PREFIX", kReplyBoxPrefix);
+    Constant("REPLY_TOKEN_PREFIX", kReplyTokenPrefix);
+    Constant("REPLY_KEY_ID", kReplyKeyId);
+    Constant("REPLY_DROP_PREFIX", kReplyDropPrefix);
+    Constant("BOX_ID_DIGITS", kBoxIdDigits);
+    Constant("REPLY_TOKEN_DIGITS", kReplyTokenDigits);
+    Constant("SMALLEST_REPLY_MODULUS_BITS", static_cast<long long>(kSmallestReplyModulusBits));
+    Constant("LARGEST_REPLY_MODULUS_BITS", static_cast<long long>(kLargestReplyModulusBits));
+    Constant("LARGEST_WRAPPED_KEY", static_cast<long long>(kLargestWrappedKey));
 
     Heading("// Proof of work: the most digits of a solution (work/work_challenge.h).");
     Constant("WORK_SOLUTION_DIGITS", static_cast<long long>(kLongestSolution));

@@ -1,0 +1,35 @@
+#include "drop/box_read.h"
+
+#include <sys/stat.h>
+
+#include "drop/box_store.h"
+#include "drop/drop_texts.h"
+#include "drop/secret_hash.h"
+
+namespace {
+
+Answer Conversation(const std::string& box) {
+    Answer answer;
+    answer.isConversation = true;
+    if (!ReadBoxFile(box + "/key", answer.wrappedKey)) return Refusal(500, kNotStored);
+    for (long number = 1; number <= kLargestRepliesPerBox + 1; ++number) {
+        const std::string path = box + "/" + ReplyName(number);
+        struct stat status;
+        StoredReply reply;
+        if (stat(path.c_str(), &status) != 0 || !ReadBoxFile(path, reply.message)) break;
+        reply.stored = static_cast<int64_t>(status.st_mtime);
+        answer.replies.push_back(std::move(reply));
+    }
+    return answer;
+}
+
+}  // namespace
+
+bool OpensBox(const std::string& stateDir, const std::string& id, const std::string& readSecret) {
+    return SameHash(Sha256Hex(readSecret), StoredHash(BoxFolder(stateDir, id), "read"));
+}
+
+Answer ReadBox(const std::string& stateDir, const std::string& id, const std::string& readSecret) {
+    if (!OpensBox(stateDir, id, readSecret)) return Refusal(404, kNoConversation);
+    return Conversation(BoxFolder(stateDir, id));
+}

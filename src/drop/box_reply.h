@@ -1,0 +1,22 @@
+// The recipient's reply to a conversation: the form's "box", "token" (the
+// reply token) and "message". When SHA-256 of the token is the box's
+// (compared in constant time; a missing box's with a stand-in) the message
+// is checked as the drop checks a message for its own key
+// (drop/message_check.h), against the box's reply key: its ID line "reply"
+// and a key block as long as that key's modulus. It is then stored as the
+// box's next reply, unless the box would hold more than replies-per-box
+// messages or bytes-per-box bytes. Replies to one box are stored one at a
+// time, under a lock of the box's folder.
+//
+// Answers: 200 kReplyStored; 403 kNotThisConversation for a wrong token or
+// an unknown box; 400 kNotForReplyKey + the reason; 507 kBoxFull over the
+// bounds, or kNoRoom for a full disk; nothing is stored but on 200.
+#pragma once
+
+#include <string>
+
+#include "drop/answer.h"
+#include "drop/drop_settings.h"
+
+Answer StoreReply(const DropSettings& settings, const std::string& id, const std::string& token,
+                  const std::string& message);
