@@ -6,7 +6,8 @@
 // pass the checks again and be the posted one, or open to the "data" field's
 // text under the fixed key; a refusal must be one of the drop's statuses
 // with its text, and both answer forms must carry it escaped. A request to
-// read a conversation back or to reply in one carries its fields as posted.
+// read a conversation back or to reply in one carries its fields as posted;
+// a request for a proof of work's challenge carries no text.
 #include <cryptopp/hex.h>
 #include <cryptopp/osrng.h>
 #include <cryptopp/rsa.h>
@@ -147,6 +148,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(request.announced <= static_cast<long long>(request.body.size()));
     FieldMap fields;
     ParseFormData(request.body.substr(0, static_cast<size_t>(request.announced)), fields);
+    if (submission.asksForChallenge) {
+        // A request for a challenge: no text, and no message to check.
+        FUZZ_CHECK(fields.count("challenge") && !fields.count("message") && !fields.count("data"));
+        return 0;
+    }
     if (submission.readsBox) {
         // Reading a conversation back: its box and read secret, no message.
         FUZZ_CHECK(!fields.count("message") && submission.box.id == fields.at("box") &&
