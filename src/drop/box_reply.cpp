@@ -23,13 +23,6 @@
 
 namespace {
 
-Answer Failed(const std::string& what, const std::string& path, int error) {
-    std::cerr << gProgramName << ": cannot " << what << " '" << path << "': " << std::strerror(error)
-              << std::endl;
-    if (error == ENOSPC || error == EDQUOT) return Refusal(507, kNoRoom);
-    return Refusal(500, kNotStored);
-}
-
 // The box's reply key as the drop checks a message for it.
 bool LoadReplyKey(const std::string& box, DropKey& key) {
     std::string line;
@@ -75,13 +68,14 @@ Answer StoreNext(const DropSettings& settings, const std::string& box, int folde
         return Refusal(507, kBoxFull);
     const std::string path = box + "/" + ReplyName(held.replies + 1);
     PendingFile file(path, PendingFile::Naming::kAnonymous);
-    if (const int error = file.CreateError()) return Failed("write", path, error);
+    if (const int error = file.CreateError()) return BoxStoreFailure("write", path, error);
     if (settings.group && fchown(file.fd(), static_cast<uid_t>(-1), *settings.group) != 0)
-        return Failed("give the group to", path, errno);
-    if (fchmod(file.fd(), 0640) != 0) return Failed("give the mode to", path, errno);
-    if (const int error = file.Finish(message.data(), message.size())) return Failed("write", path, error);
-    if (const int error = file.LinkTo(path)) return Failed("write", path, error);
-    if (const int error = SyncFolder(folder)) return Failed("flush the folder", box, error);
+        return BoxStoreFailure("give the group to", path, errno);
+    if (fchmod(file.fd(), 0640) != 0) return BoxStoreFailure("give the mode to", path, errno);
+    if (const int error = file.Finish(message.data(), message.size()))
+        return BoxStoreFailure("write", path, error);
+    if (const int error = file.LinkTo(path)) return BoxStoreFailure("write", path, error);
+    if (const int error = SyncFolder(folder)) return BoxStoreFailure("flush the folder", box, error);
     file.Keep();
     return Refusal(200, kReplyStored);
 }
@@ -97,6 +91,6 @@ Answer StoreReply(const DropSettings& settings, const std::string& id, const std
     const std::string fault = CheckDropMessage(message, key);
     if (!fault.empty()) return Refusal(400, kNotForReplyKey + fault);
     const Descriptor folder(open(box.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder.IsOpen() || flock(folder.get(), LOCK_EX) != 0) return Failed("lock", box, errno);
+    if (!folder.IsOpen() || flock(folder.get(), LOCK_EX) != 0) return BoxStoreFailure("lock", box, errno);
     return StoreNext(settings, box, folder.get(), message);
 }

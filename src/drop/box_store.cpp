@@ -18,14 +18,14 @@
 #include "posix/descriptor.h"
 #include "posix/pending_file.h"
 
-namespace {
-
-Answer Failed(const std::string& what, const std::string& path, int error) {
+Answer BoxStoreFailure(const std::string& what, const std::string& path, int error) {
     std::cerr << gProgramName << ": cannot " << what << " '" << path << "': " << std::strerror(error)
               << std::endl;
     if (error == ENOSPC || error == EDQUOT) return Refusal(507, kNoRoom);
     return Refusal(500, kNotStored);
 }
+
+namespace {
 
 // Returns 0, or the error of the failed change.
 int ShareFolder(const std::string& path, std::optional<gid_t> group) {
@@ -96,17 +96,18 @@ private:
 Answer FillBox(const PendingBox& pending, std::optional<gid_t> group, const BoxFields& box,
                const std::string& acknowledgement) {
     if (const int error = ShareFolder(pending.path(), group))
-        return Failed("give the folder its mode", pending.path(), error);
+        return BoxStoreFailure("give the folder its mode", pending.path(), error);
     const std::pair<std::string, std::string> files[] = {
         {"read", box.readHash + "\n"},     {"token", box.tokenHash + "\n"}, {"key", box.wrappedKey},
         {"public", box.publicLine + "\n"}, {ReplyName(1), acknowledgement},
     };
     for (const auto& file : files) {
         const std::string path = pending.path() + "/" + file.first;
-        if (const int error = WriteBoxFile(path, group, file.second)) return Failed("write", path, error);
+        if (const int error = WriteBoxFile(path, group, file.second))
+            return BoxStoreFailure("write", path, error);
     }
     if (const int error = SyncFolder(pending.path()))
-        return Failed("flush the folder", pending.path(), error);
+        return BoxStoreFailure("flush the folder", pending.path(), error);
     return Sent("", false);
 }
 
@@ -145,23 +146,25 @@ Answer CreateBox(const std::string& stateDir, std::optional<gid_t> group, const 
                  const std::string& acknowledgement) {
     const std::string boxes = BoxesFolder(stateDir);
     const std::string target = boxes + "/" + box.id;
-    if (mkdir(boxes.c_str(), 0750) != 0 && errno != EEXIST) return Failed("make the folder", boxes, errno);
-    if (const int error = ShareFolder(boxes, group)) return Failed("give the folder its mode", boxes, error);
+    if (mkdir(boxes.c_str(), 0750) != 0 && errno != EEXIST)
+        return BoxStoreFailure("make the folder", boxes, errno);
+    if (const int error = ShareFolder(boxes, group))
+        return BoxStoreFailure("give the folder its mode", boxes, error);
     struct stat status;
     if (lstat(target.c_str(), &status) == 0) return Refusal(409, kBoxTaken);
     PendingBox pending(boxes);
-    if (const int error = pending.CreateError()) return Failed("make a folder in", boxes, error);
+    if (const int error = pending.CreateError()) return BoxStoreFailure("make a folder in", boxes, error);
     const Answer filled = FillBox(pending, group, box, acknowledgement);
     if (filled.status != 200) return filled;
     // Never replaces a box made meanwhile.
     if (renameat2(AT_FDCWD, pending.path().c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
         if (errno == EEXIST) return Refusal(409, kBoxTaken);
-        return Failed("rename the box to", target, errno);
+        return BoxStoreFailure("rename the box to", target, errno);
     }
     pending.Keep();
     if (const int error = SyncFolder(boxes)) {
         RemoveBox(stateDir, box.id);
-        return Failed("flush the folder", boxes, error);
+        return BoxStoreFailure("flush the folder", boxes, error);
     }
     return filled;
 }

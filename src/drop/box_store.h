@@ -23,6 +23,10 @@
 #include "drop/drop_settings.h"
 
 // The file of the `number`th reply, from 1: "reply-<number>".
+// Says on standard error what could not be done to `path`; the answer: 507
+// when the disk is full, else 500.
+Answer BoxStoreFailure(const std::string& what, const std::string& path, int error);
+
 std::string ReplyName(long number);
 
 // The largest box file read: a reply is at most a form's message.
