@@ -1,19 +1,15 @@
 #include "drop/spent_challenges.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <string_view>
 #include <vector>
 
+#include "drop/state_file.h"
 #include "drop/state_folder.h"
-#include "posix/descriptor.h"
-#include "posix/pending_file.h"
 
 namespace {
 
@@ -24,11 +20,6 @@ struct Spent {
 
 // A line: up to 12 digits, a space and the nonce, and its line feed.
 const size_t kLongestLine = 12 + 1 + kNonceHexDigits + 1;
-
-int Fault(const std::string& what, const std::string& path, int error, std::string& reason) {
-    reason = "cannot " + what + " '" + path + "': " + std::strerror(error);
-    return error;
-}
 
 bool ParseLine(std::string_view line, int64_t now, Spent& spent) {
     const size_t space = line.find(' ');
@@ -44,40 +35,20 @@ bool ParseLine(std::string_view line, int64_t now, Spent& spent) {
 
 // The live entries, at most kMostSpent lines read; 0 or the error number.
 int ReadSpent(const std::string& path, int64_t now, std::vector<Spent>& live, std::string& reason) {
-    const Descriptor file(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!file.IsOpen()) return errno == ENOENT ? 0 : Fault("read", path, errno, reason);
     std::string text;
-    const size_t longest = static_cast<size_t>(kMostSpent) * kLongestLine;
-    char chunk[65536];
-    while (text.size() < longest) {
-        const ssize_t got = read(file.get(), chunk, std::min(sizeof chunk, longest - text.size()));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return Fault("read", path, errno, reason);
-        if (got == 0) break;
-        text.append(chunk, static_cast<size_t>(got));
-    }
-    std::string_view rest(text);
-    for (long lines = 0; !rest.empty() && lines < kMostSpent; ++lines) {
-        const size_t end = std::min(rest.find('\n'), rest.size());
+    const int error = ReadStateFile(path, static_cast<size_t>(kMostSpent) * kLongestLine, text, reason);
+    if (error != 0) return error;
+    ForEachStateLine(text, kMostSpent, [&](std::string_view line) {
         Spent spent;
-        if (ParseLine(rest.substr(0, end), now, spent)) live.push_back(std::move(spent));
-        rest.remove_prefix(std::min(end + 1, rest.size()));
-    }
+        if (ParseLine(line, now, spent)) live.push_back(std::move(spent));
+    });
     return 0;
 }
 
 int WriteSpent(const std::string& path, const std::vector<Spent>& live, std::string& reason) {
-    const std::string fresh = path + ".new";
-    // Under the lock a file at the pending name is stale or planted.
-    if (unlink(fresh.c_str()) != 0 && errno != ENOENT) return Fault("remove", fresh, errno, reason);
     std::string text;
     for (const Spent& spent : live) text += std::to_string(spent.expires) + ' ' + spent.nonce + '\n';
-    PendingFile file(fresh, PendingFile::Naming::kExact);
-    int error = file.CreateError();
-    if (error == 0) error = file.Finish(text.data(), text.size());
-    if (error != 0) return Fault("write", fresh, error, reason);
-    error = file.RenameTo(path);
-    return error == 0 ? 0 : Fault("replace", path, error, reason);
+    return ReplaceStateFile(path, text, reason);
 }
 
 }  // namespace
