@@ -21,19 +21,6 @@ settings="$WORK/drop.conf"
 write_settings "$settings" "# the test's drop" "key = $KEY_FILE" "deliver = maildir $maildir" \
   "state = $WORK" "work = off" "per-hour = 1000"
 
-# run NAME BODY_FILE [VAR=VALUE...]: the answer in WORK/NAME.out, standard
-# error in WORK/NAME.err. CONTENT_LENGTH is the body's size unless given.
-run() {
-  local name="$1" body="$2"
-  shift 2
-  local limits=()
-  # A request is bounded: 256 MiB of address space and 10 s of processor.
-  [[ $sanitized == ON ]] || limits=(prlimit --as=268435456 --cpu=10 --)
-  env -i REQUEST_METHOD=POST CONTENT_LENGTH="$(stat -c %s "$body")" SCRIVLET_DROP_CONFIG="$settings" \
-    HTTP_ACCEPT=application/json "$@" "${limits[@]}" "$drop" <"$body" >"$WORK/$name.out" 2>"$WORK/$name.err" || true
-}
-status_of() { head -n1 "$WORK/$1.out" | tr -d '\r'; }
-body_of() { sed '1,/^\r$/d' "$WORK/$1.out"; }
 delivered() { find "$maildir/new" -type f 2>/dev/null | wc -l; }
 
 # expect NAME STATUS_LINE JSON_TEXT [STDERR]: the answer, nothing delivered.

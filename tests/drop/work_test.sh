@@ -33,8 +33,6 @@ run() {
     HTTP_ACCEPT=application/json "$@" "${limits[@]}" "$drop" <"$WORK/$name.form" \
     >"$WORK/$name.out" 2>"$WORK/$name.err" || true
 }
-status_of() { head -n1 "$WORK/$1.out" | tr -d '\r'; }
-body_of() { sed '1,/^\r$/d' "$WORK/$1.out"; }
 # A field of a challenge's answer, {"challenge":"TEXT","work":NUMBER}.
 field_of() { body_of "$1" | sed -n "s/.*\"$2\":\"\\{0,1\\}\\([^\",}]*\\).*/\\1/p"; }
 solve() { "$node" "$here/../support/solve_work.mjs" "$@"; }

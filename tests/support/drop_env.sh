@@ -15,12 +15,34 @@
 #   json_answer true|false TEXT
 #                  the drop's JSON answer, as the page's script reads it
 #   fail TEXT      counts a failure; FAILURES holds the count
+#   run NAME BODY_FILE [VAR=VALUE...]
+#                  the drop ($drop, with the settings $settings) as a CGI
+#                  program over the form in BODY_FILE, asking for JSON: its
+#                  answer in WORK/NAME.out, standard error in WORK/NAME.err.
+#                  CONTENT_LENGTH is the body's size unless given. Unless
+#                  $sanitized is ON, a request is bounded: 256 MiB of
+#                  address space and 10 s of processor.
+#   status_of NAME, body_of NAME
+#                  the status line and the body of the answer WORK/NAME.out
 
 FAILURES=0
 fail() {
   echo "FAIL: $*" >&2
   FAILURES=$((FAILURES + 1))
 }
+
+# shellcheck disable=SC2154 # drop, settings and sanitized are the sourcing test's
+run() {
+  local name="$1" body="$2"
+  shift 2
+  local limits=()
+  [[ $sanitized == ON ]] || limits=(prlimit --as=268435456 --cpu=10 --)
+  env -i REQUEST_METHOD=POST CONTENT_LENGTH="$(stat -c %s "$body")" SCRIVLET_DROP_CONFIG="$settings" \
+    HTTP_ACCEPT=application/json "$@" "${limits[@]}" "$drop" <"$body" >"$WORK/$name.out" 2>"$WORK/$name.err" || true
+}
+
+status_of() { head -n1 "$WORK/$1.out" | tr -d '\r'; }
+body_of() { sed '1,/^\r$/d' "$WORK/$1.out"; }
 
 drop_env_init() {
   SCRIVLET="$(realpath "$1")"
