@@ -1,0 +1,69 @@
+// The visitor's receipt and what it derives, under node's test runner: the
+// receipt's form, how a typed one is read, and the derivation checked
+// against node's own HKDF (OpenSSL's).
+//   node --test tests/web/receipt.test.mjs
+
+import { describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { createHash, hkdfSync } from "node:crypto";
+
+import { newReceipt, readReceipt } from "../../deploy/www/receipt.js";
+import { boxSecrets, secretHash } from "../../deploy/www/box-secrets.js";
+
+const SHAPE = /^[0-9A-HJKMNP-TV-Z]{4}(-[0-9A-HJKMNP-TV-Z]{4}){4}$/;
+
+describe("a new receipt", () => {
+  test("is five groups of four Crockford characters", () => {
+    for (let i = 0; i < 200; i++) assert.match(newReceipt(), SHAPE);
+  });
+
+  test("carries all 100 bits of its random bytes", () => {
+    const fixed = (value) => (bytes) => bytes.fill(value);
+    assert.equal(newReceipt(fixed(0)), "0000-0000-0000-0000-0000");
+    assert.equal(newReceipt(fixed(0xff)), "ZZZZ-ZZZZ-ZZZZ-ZZZZ-ZZZZ");
+    // The bytes 01 23 45 ... read as bits, five at a time.
+    const counting = (bytes) => bytes.map((_, i) => (i * 0x22 + 0x01) & 0xff);
+    assert.equal(newReceipt(counting), "04HM-ASW9-NF6Y-Y49K-ANVS");
+  });
+});
+
+describe("a typed receipt", () => {
+  const cases = [
+    ["as shown", "04HM-ASW9-NF6Y-Y49K-ANVS", "04HM-ASW9-NF6Y-Y49K-ANVS"],
+    ["lower case, spaces", " 04hm asw9 nf6y y49k anvs\n", "04HM-ASW9-NF6Y-Y49K-ANVS"],
+    ["no separators", "04HMASW9NF6YY49KANVS", "04HM-ASW9-NF6Y-Y49K-ANVS"],
+    ["O for 0", "O4HM-ASW9-NF6Y-Y49K-ANVS", "04HM-ASW9-NF6Y-Y49K-ANVS"],
+    ["i and l for 1", "i1Lw-0000-0000-0000-0000", "111W-0000-0000-0000-0000"],
+    ["a character short", "04HM-ASW9-NF6Y-Y49K-ANV", null],
+    ["a character over", "04HM-ASW9-NF6Y-Y49K-ANVSA", null],
+    ["U is no character", "04HM-ASW9-NF6Y-Y49K-ANVU", null],
+    ["another sign", "04HM-ASW9-NF6Y-Y49K-AN.S", null],
+    ["empty", "", null],
+  ];
+  for (const [name, typed, expected] of cases) {
+    test(name, () => assert.equal(readReceipt(typed), expected));
+  }
+});
+
+describe("what a receipt derives", () => {
+  const receipt = "04HM-ASW9-NF6Y-Y49K-ANVS";
+  const nodeHkdf = (label, length) =>
+    Buffer.from(hkdfSync("sha256", Buffer.from(receipt), Buffer.alloc(0), Buffer.from(label), length)).toString("hex");
+
+  test("box ID and read secret are HKDF-SHA-256 of the receipt with their labels", async () => {
+    const { boxId, readSecret } = await boxSecrets(receipt);
+    assert.equal(boxId, nodeHkdf("scrivlet box id", 16));
+    assert.equal(readSecret, nodeHkdf("scrivlet read secret", 32));
+    assert.match(boxId, /^[0-9a-f]{32}$/);
+    assert.match(readSecret, /^[0-9a-f]{64}$/);
+  });
+
+  test("a receipt typed another way derives the same box", async () => {
+    assert.deepEqual(await boxSecrets(readReceipt("04hm asw9 nf6y y49k anvs")), await boxSecrets(receipt));
+  });
+
+  test("the hash the drop keeps is SHA-256 of the secret's text", async () => {
+    const secret = "ab".repeat(32);
+    assert.equal(await secretHash(secret), createHash("sha256").update(secret).digest("hex"));
+  });
+});
