@@ -1,6 +1,6 @@
-// The visitor's receipt and what it derives, under node's test runner: the
-// receipt's form, how a typed one is read, and the derivation checked
-// against node's own HKDF (OpenSSL's).
+// The visitor's receipt, what it derives and the reply block, under node's
+// test runner: the receipt's form, how a typed one is read, the derivation
+// checked against node's own HKDF (OpenSSL's), the block written and read.
 //   node --test tests/web/receipt.test.mjs
 
 import { describe, test } from "node:test";
@@ -9,6 +9,7 @@ import { createHash, hkdfSync } from "node:crypto";
 
 import { newReceipt, readReceipt } from "../../deploy/www/receipt.js";
 import { boxSecrets, secretHash } from "../../deploy/www/box-secrets.js";
+import { appendReplyBlock, readReplyBlock } from "../../deploy/www/reply-block.js";
 
 const SHAPE = /^[0-9A-HJKMNP-TV-Z]{4}(-[0-9A-HJKMNP-TV-Z]{4}){4}$/;
 
@@ -66,4 +67,31 @@ describe("what a receipt derives", () => {
     const secret = "ab".repeat(32);
     assert.equal(await secretHash(secret), createHash("sha256").update(secret).digest("hex"));
   });
+});
+
+describe("the reply block", () => {
+  const block = { box: "0123456789abcdef".repeat(2), token: "fe".repeat(32), keyHex: "30820122AB",
+    drop: "https://example.org/cgi-bin/scrivlet-drop" };
+  const lines = `Reply-Box: ${block.box}\nReply-Token: ${block.token}\nKey:reply:30820122AB\n` +
+    `Reply-Drop: ${block.drop}\n`;
+
+  test("follows the text after an empty line, and comes off again", () => {
+    for (const text of ["Hello", "Hello\n", "", "two\n\nparagraphs\n\n", "Reply-Box: typed"]) {
+      const sent = appendReplyBlock(text, block);
+      assert.equal(sent, `${text}\n\n${lines}`);
+      assert.deepEqual(readReplyBlock(sent), { ...block, keyLine: "Key:reply:30820122AB", text });
+    }
+  });
+
+  const broken = [
+    ["no block", "Hello\n"],
+    ["no empty line before it", `Hello\n${lines}`],
+    ["last line unended", `Hello\n\n${lines.slice(0, -1)}`],
+    ["short box", `x\n\n${lines.replace(block.box, block.box.slice(1))}`],
+    ["upper-case token", `x\n\n${lines.replace(block.token, block.token.toUpperCase())}`],
+    ["another key ID", `x\n\n${lines.replace("Key:reply:", "Key:alice:")}`],
+    ["a drop that is no web address", `x\n\n${lines.replace("https://", "file://")}`],
+    ["lines swapped", `x\n\n${lines.split("\n").reverse().join("\n").slice(1)}\n`],
+  ];
+  for (const [name, opened] of broken) test(`is not read from ${name}`, () => assert.equal(readReplyBlock(opened), null));
 });

@@ -1,0 +1,44 @@
+// The reply block (the programs' format/reply_block.h): what a visitor who
+// wants answers appends to the text inside the encrypted message. The text,
+// then "\n\n", then four lines, each ended by a line feed:
+//   Reply-Box: <box ID, 32 lower-case hex digits>
+//   Reply-Token: <reply token, 64 lower-case hex digits>
+//   Key:reply:<the reply key's hex>
+//   Reply-Drop: <the drop's absolute URL>
+// Taking the block off gives back the text exactly as it was typed.
+
+import {
+  BOX_ID_DIGITS, KEY_LINE_PREFIX, REPLY_BOX_PREFIX, REPLY_DROP_PREFIX, REPLY_KEY_ID, REPLY_TOKEN_DIGITS,
+  REPLY_TOKEN_PREFIX,
+} from "./contract.js";
+
+const REPLY_KEY_PREFIX = `${KEY_LINE_PREFIX}${REPLY_KEY_ID}:`;
+
+// The text with the block of { box, token, keyHex, drop } after it.
+export function appendReplyBlock(text, { box, token, keyHex, drop }) {
+  return `${text}\n\n${REPLY_BOX_PREFIX}${box}\n${REPLY_TOKEN_PREFIX}${token}\n` +
+    `${REPLY_KEY_PREFIX}${keyHex}\n${REPLY_DROP_PREFIX}${drop}\n`;
+}
+
+const hexOf = (digits) => new RegExp(`^[0-9a-f]{${digits}}$`);
+
+// { text, box, token, keyHex, keyLine, drop } of an opened text that ends
+// with a well-formed reply block, else null.
+export function readReplyBlock(opened) {
+  if (!opened.endsWith("\n")) return null;
+  const lines = opened.slice(0, -1).split("\n");
+  if (lines.length < 6 || lines[lines.length - 5] !== "") return null;
+  const [box, token, keyLine, drop] = lines.slice(-4);
+  const fields = {
+    box: box.startsWith(REPLY_BOX_PREFIX) ? box.slice(REPLY_BOX_PREFIX.length) : null,
+    token: token.startsWith(REPLY_TOKEN_PREFIX) ? token.slice(REPLY_TOKEN_PREFIX.length) : null,
+    keyHex: keyLine.startsWith(REPLY_KEY_PREFIX) ? keyLine.slice(REPLY_KEY_PREFIX.length) : null,
+    drop: drop.startsWith(REPLY_DROP_PREFIX) ? drop.slice(REPLY_DROP_PREFIX.length) : null,
+  };
+  if (!hexOf(BOX_ID_DIGITS).test(fields.box ?? "")) return null;
+  if (!hexOf(REPLY_TOKEN_DIGITS).test(fields.token ?? "")) return null;
+  if (!/^[0-9a-fA-F]+$/.test(fields.keyHex ?? "")) return null;
+  if (!/^https?:\/\/[^\s]+$/.test(fields.drop ?? "")) return null;
+  const text = lines.slice(0, -5).join("\n");
+  return { ...fields, keyLine, text };
+}
