@@ -1,12 +1,14 @@
 // A drop page's exchange with the drop (scrivlet-drop): posts one field,
 // the message written in the browser or, when the browser cannot write it,
-// the text, and asks for the drop's short JSON answer. Answers that are not
+// the text (and with a message, the fields that start a conversation), and
+// asks for the drop's short JSON answer. Answers that are not
 // the drop's (the web server's own error pages) are read by their status. A
 // refusal with Retry-After (in seconds) says when to try again.
 
 import { textBody } from "./form-size.js";
 
 const NOTHING_SENT = "Nothing was delivered; what you typed is still here.";
+const BOX_TAKEN = 409;
 
 // "1 minute", "12 minutes": `seconds` rounded up to whole minutes.
 export function minutesToWait(seconds) {
@@ -21,8 +23,9 @@ function whenToTryAgain(retryAfter, otherwise) {
   return `Try again in ${minutesToWait(Number(retryAfter))}.`;
 }
 
-// { sent: true } or { sent: false, report, hint }; `retryAfter` is the
-// Retry-After header's value, or null.
+// { sent: true } or { sent: false, report, hint }, with taken: true when the
+// box ID of a new conversation is the drop's already (409); `retryAfter` is
+// the Retry-After header's value, or null.
 // The answer when no challenge could be had from the drop.
 export const UNREACHABLE = { sent: false, report: "The server could not be reached.",
   hint: `${NOTHING_SENT} Check the connection and try again.` };
@@ -37,7 +40,8 @@ export function readDropAnswer(status, text, retryAfter = null) {
   if (answer && typeof answer.sent === "boolean" && typeof answer.text === "string") {
     if (answer.sent) return { sent: true };
     const when = whenToTryAgain(retryAfter, "");
-    return { sent: false, report: answer.text, hint: when ? `${NOTHING_SENT} ${when}` : NOTHING_SENT };
+    const refused = { sent: false, report: answer.text, hint: when ? `${NOTHING_SENT} ${when}` : NOTHING_SENT };
+    return status === BOX_TAKEN ? { ...refused, taken: true } : refused;
   }
   if (status === 413) {
     return { sent: false, report: "The server refused the text: it is too large.",
@@ -47,18 +51,20 @@ export function readDropAnswer(status, text, retryAfter = null) {
     hint: `${NOTHING_SENT} ${whenToTryAgain(retryAfter, "Try again in a moment.")}` };
 }
 
-// The form body: the field, after the fields of the proof of work.
-export function dropBody(field, value, work = []) {
+// The form body: the field, after the fields of the proof of work and
+// before `more` (the fields of a new conversation).
+export function dropBody(field, value, work = [], more = []) {
   const before = work.length ? `${new URLSearchParams(work)}&` : "";
-  return before + (field === "data" ? textBody(value) : new URLSearchParams([[field, value]]).toString());
+  const after = more.length ? `&${new URLSearchParams(more)}` : "";
+  return before + (field === "data" ? textBody(value) : new URLSearchParams([[field, value]]).toString()) + after;
 }
 
-export async function postToDrop(url, field, value, work = []) {
+export async function postToDrop(url, field, value, work = [], more = []) {
   try {
     const response = await fetch(url, {
       method: "POST",
       headers: { "Content-Type": "application/x-www-form-urlencoded", Accept: "application/json" },
-      body: dropBody(field, value, work),
+      body: dropBody(field, value, work, more),
       cache: "no-store",
       credentials: "same-origin",
     });

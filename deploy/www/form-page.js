@@ -3,12 +3,14 @@
 // to the page's way of sending it (sending.js), and shows the outcome
 // (form-view.js), saying where the text was encrypted. Over plain HTTP from
 // another machine the text is sent only on a second press, once the page
-// has said that it travels unprotected. Without scripts the form posts as a
-// plain HTML form.
+// has said that it travels unprotected. A drop's page offers a receipt for
+// replies where the browser can make one, unless the visitor declines it.
+// Without scripts the form posts as a plain HTML form.
 
 import { KeyField, keyLineToSend } from "./key-field.js";
 import { readKeyText } from "./key-text.js";
 import { FormView } from "./form-view.js";
+import { receiptNote } from "./receipt-offer.js";
 import { roomText, textCount, textRoom } from "./text-room.js";
 import {
   WILL_ENCRYPT_HERE, WILL_SEND_ENCRYPTED, WILL_SEND_FOR_KEY, WILL_SEND_TEXT_FOR_KEY, browserTakesKey,
@@ -37,6 +39,7 @@ export function startFormPage(document, sendForm) {
   const confirmBox = byId("plain-confirm");
   const buttonWords = submitButton.textContent;
   const keyReader = new KeyField();
+  const noReplies = byId("no-replies");
   let keyChecks = 0;
   let unprotectedConfirmed = false;
 
@@ -47,6 +50,11 @@ export function startFormPage(document, sendForm) {
   }
 
   const keyLine = () => keyLineToSend(keyField.value, keyIsFixed);
+
+  // A drop's page: whether a receipt will be given, before sending.
+  function sayWhetherReceipt() {
+    byId("receipt-note").textContent = receiptNote({ possible: writesLocally, declined: noReplies.checked });
+  }
 
   // Counts the text in characters; the exact rule underneath is the size of
   // the form body the server takes (the form's data-body-limit).
@@ -109,7 +117,7 @@ export function startFormPage(document, sendForm) {
     // The text is gone from the page once the message is made.
     dataField.value = "";
     updateCount();
-    if (outcome.sent) view.showSent(outcome.where);
+    if (outcome.sent) view.showSent(outcome.where, outcome.receipt);
     else view.showMessage(outcome.message, outcome.where);
   }
 
@@ -137,7 +145,7 @@ export function startFormPage(document, sendForm) {
     view.say("Encrypting…");
     try {
       const checked = { action: form.getAttribute("action"), keyLine: keyLine(), text: dataField.value, host,
-        writesLocally };
+        writesLocally, replies: isDrop && writesLocally && !noReplies.checked, drop: form.action };
       show(await sendForm(checked, (text) => view.say(text)));
     } finally {
       submitButton.disabled = false;
@@ -170,8 +178,15 @@ export function startFormPage(document, sendForm) {
     const { problem } = updateCount();
     if (!byId("data-problem").hidden) view.showProblem("data", problem);
   });
-  byId("copy").addEventListener("click", () => view.copyMessage());
-  byId("download").addEventListener("click", () => view.downloadMessage());
+  if (isDrop) {
+    byId("copy-receipt").addEventListener("click", () => view.copyReceipt());
+    byId("no-replies-choice").hidden = !writesLocally;
+    noReplies.addEventListener("change", sayWhetherReceipt);
+    sayWhetherReceipt();
+  } else {
+    byId("copy").addEventListener("click", () => view.copyMessage());
+    byId("download").addEventListener("click", () => view.downloadMessage());
+  }
   byId("another").addEventListener("click", () => view.showForm());
   byId("plain-http").hidden = !plainHttp;
   sayWhereEncrypted();

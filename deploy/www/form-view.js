@@ -1,12 +1,16 @@
 // What the form page shows: the reports next to the fields they concern,
 // what the page read from a key, the count under the text, the status line
-// that screen readers announce, and the result (the message, or the word
-// that a drop has it) with its copy and download buttons.
+// that screen readers announce, and the result (the message with its copy
+// and download buttons, or the word that a drop has it and the receipt for
+// replies with its copy button).
 
 import { aboutKey } from "./key-field.js";
 import { ENCRYPTED_HERE, SENT_ENCRYPTED_HERE } from "./where-encrypted.js";
 
 const MESSAGE_FILE_NAME = "scrivlet-message.txt";
+export const SENT = "Your message was sent. Your text has been cleared from the page.";
+export const SENT_WITH_RECEIPT =
+  "Your message was sent. Your text has been cleared from the page. Write down your receipt now.";
 
 export class FormView {
   #message = "";
@@ -73,31 +77,53 @@ export class FormView {
     this.byId("data-room").textContent = roomText;
   }
 
-  // The message in place of the form, and where it was encrypted.
-  showMessage(text, where) {
-    this.#message = text;
+  // The result in place of the form, and where the text was encrypted.
+  #showResult(where) {
     this.byId("how-encrypted").textContent = where;
     this.byId("how-encrypted").classList.toggle("local", where === ENCRYPTED_HERE || where === SENT_ENCRYPTED_HERE);
-    this.messageBox.value = text;
     this.byId("form").hidden = true;
     this.byId("notices").hidden = true;
     this.#showWhatToDo(false);
     this.byId("result").hidden = false;
+  }
+
+  // The message in place of the form, and where it was encrypted.
+  showMessage(text, where) {
+    this.#message = text;
+    this.#showResult(where);
+    this.messageBox.value = text;
     this.messageBox.focus();
     this.messageBox.setSelectionRange(0, 0);
     this.messageBox.scrollTop = 0;
     this.say("Encrypted. Copy or download the message above; your text has been cleared from the page.");
   }
 
-  // The drop has the message: the word that it was sent, and no copy to
-  // keep, for a file on the writer's device would only show that they wrote.
-  showSent(where) {
-    this.showMessage("", where);
-    const parts = [this.byId("result").querySelector('label[for="message"]'), this.messageBox, this.byId("copy"),
-      this.byId("download")];
-    for (const part of parts) part.hidden = true;
+  // The drop has the message: the word that it was sent, and the receipt
+  // for replies when there is one. A drop's page offers no copy of the
+  // message to keep: a file on the writer's device would only show that
+  // they wrote.
+  showSent(where, receipt) {
+    this.#showResult(where);
+    this.byId("receipt").textContent = receipt ?? "";
+    this.byId("receipt-box").hidden = !receipt;
+    this.byId("next-step").hidden = Boolean(receipt);
     this.byId("sent").focus();
-    this.say("Your message was sent. Your text has been cleared from the page.");
+    this.say(receipt ? SENT_WITH_RECEIPT : SENT);
+  }
+
+  async copyReceipt() {
+    const receipt = this.byId("receipt").textContent;
+    try {
+      await navigator.clipboard.writeText(receipt);
+      this.say("Copied the receipt.");
+    } catch {
+      const range = this.document.createRange();
+      range.selectNodeContents(this.byId("receipt"));
+      this.document.getSelection().removeAllRanges();
+      this.document.getSelection().addRange(range);
+      this.say(this.document.execCommand("copy") ? "Copied the receipt."
+        : "Select the receipt and copy it with the keyboard.");
+    }
   }
 
   // Focuses `target`, a field or the report about the form, and brings its
@@ -156,7 +182,8 @@ export class FormView {
   // The form again, for another text.
   showForm() {
     this.#message = "";
-    this.messageBox.value = "";
+    if (this.messageBox) this.messageBox.value = "";
+    if (this.byId("receipt")) this.byId("receipt").textContent = "";
     this.byId("result").hidden = true;
     this.byId("form").hidden = false;
     this.byId("notices").hidden = false;

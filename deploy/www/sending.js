@@ -9,10 +9,12 @@
 // whether the browser can write the message.
 
 import { readAnswer } from "./answer.js";
+import { newConversation } from "./conversation.js";
 import { postToDrop } from "./drop-answer.js";
 import { workFields } from "./drop-work.js";
 import { formBody } from "./form-size.js";
 import { KeyRefusal, writeMessage } from "./message-writer.js";
+import { appendReplyBlock } from "./reply-block.js";
 import {
   ENCRYPTED_BY_SERVER, ENCRYPTED_HERE, SENT_ENCRYPTED_BY_SERVER, SENT_ENCRYPTED_HERE,
 } from "./where-encrypted.js";
@@ -58,25 +60,65 @@ export async function encryptForm(form) {
   return (form.writesLocally && (await encryptHere(form))) || encryptOnServer(form);
 }
 
+// A box ID is drawn from 100 random bits: a drop that has it already (409)
+// is answered with a new receipt, and a second time with its refusal.
+const CONVERSATION_TRIES = 2;
+
+// The message written here, with the reply block of `conversation` (or
+// null) after the text: { written } (null when the browser cannot write
+// it, which leaves the work to the server), or { refusal } for a key the
+// program refuses.
+async function writeForDrop(form, conversation) {
+  if (!form.writesLocally) return { written: null };
+  const block = conversation ? appendReplyBlock("", conversation.block) : "";
+  try {
+    return { written: await writeMessage(form.keyLine, form.text, form.host, undefined, block) };
+  } catch (error) {
+    if (error instanceof KeyRefusal) return { refusal: refused(error, "Not sent") };
+    return { written: null };
+  }
+}
+
+// What the page says when the browser fails to make a receipt.
+export const NO_RECEIPT = {
+  field: "form", report: "This browser could not make a receipt for replies.",
+  hint: 'Nothing was sent. To send without a receipt, tick "I do not want replies".',
+};
+
+// One try: the receipt and reply key are made while the browser does its
+// work against floods. { answer, where, conversation } or { refusal }.
+async function sendOnce(form, say) {
+  const wantsReplies = Boolean(form.replies && form.writesLocally);
+  const [conversation, work] = await Promise.all([
+    wantsReplies ? newConversation(form.drop).catch(() => null) : null, workFields(form.action, say)]);
+  if (wantsReplies && !conversation) return { refusal: { failure: NO_RECEIPT, outcome: "Not sent" } };
+  const { written, refusal } = await writeForDrop(form, conversation);
+  if (refusal) return { refusal };
+  say("Sending…");
+  if (work.refusal) return { answer: work.refusal };
+  if (written === null) {
+    return { answer: await postToDrop(form.action, "data", form.text, work.fields), where: SENT_ENCRYPTED_BY_SERVER };
+  }
+  const more = conversation ? conversation.fields : [];
+  return { answer: await postToDrop(form.action, "message", written, work.fields, more), where: SENT_ENCRYPTED_HERE,
+    conversation };
+}
+
 // A drop page: the message written here when the browser can and posted to
 // the drop, otherwise the text, with the proof of work the drop asks for.
-// `say` tells the visitor how far it got.
+// A form with `replies` (and the drop's absolute URL as `drop`) starts a
+// conversation when the browser writes the message: the outcome then
+// carries the `receipt` to show. `say` tells the visitor how far it got.
 export async function sendToDrop(form, say) {
-  let written = null;
-  if (form.writesLocally) {
-    try {
-      written = await writeMessage(form.keyLine, form.text, form.host);
-    } catch (error) {
-      if (error instanceof KeyRefusal) return refused(error, "Not sent");
-    }
+  let sent;
+  for (let tries = 1; ; tries++) {
+    sent = await sendOnce(form, say);
+    if (sent.refusal) return sent.refusal;
+    if (!sent.answer.taken || tries === CONVERSATION_TRIES) break;
   }
-  const work = await workFields(form.action, say);
-  say("Sending…");
-  const answer = work.refusal ? work.refusal
-    : written === null ? await postToDrop(form.action, "data", form.text, work.fields)
-      : await postToDrop(form.action, "message", written, work.fields);
+  const { answer, where, conversation } = sent;
   if (!answer.sent) {
     return { failure: { field: "form", report: answer.report, hint: answer.hint }, outcome: "Not sent" };
   }
-  return { sent: true, where: written === null ? SENT_ENCRYPTED_BY_SERVER : SENT_ENCRYPTED_HERE };
+  return conversation ? { sent: true, where, receipt: conversation.receipt } : { sent: true, where };
 }

@@ -155,9 +155,12 @@ passed=$((passed + 1))
 # A drop's page: it runs the drop page's script, the form posts to the
 # drop, the text alone (the key field has no name), the button reads "Send",
 # the result says the message was sent and to whom, and the contact line
-# stands under the button. Against the same page without --drop, nothing
-# else changes.
-write_page --drop '/drop?to=R&D' --contact 'Mail <tips@acme.example> & "us"' "$work/good.key" 'Write to "R&D"' \
+# stands under the button. Before the button the page says that no receipt
+# will be given (the script says otherwise where it can make one, and shows
+# the choice to decline it); the result holds the receipt's place, its words
+# naming the days of --keep-days, and no copy of the message. Against the
+# same page without --drop, nothing else changes.
+write_page --drop '/drop?to=R&D' --keep-days 30 --contact 'Mail <tips@acme.example> & "us"' "$work/good.key" 'Write to "R&D"' \
   >"$work/drop.html" 2>"$work/drop.err" || fail "drop: $(cat "$work/drop.err")"
 [[ ! -s "$work/drop.err" ]] || fail "drop: said $(cat "$work/drop.err")"
 write_page "$work/good.key" 'Write to "R&D"' >"$work/fixed.html"
@@ -173,11 +176,31 @@ cat >"$work/drop.expected" <<EXPECTED
 >   <input type="hidden" id="key" value="Key:R&amp;D &lt;lab&gt;:$(cat "$keys/rsa2048.hex")">
 <   <p class="help" id="data-help">Largest text: <span id="data-room">about 1,000,000 characters</span>.</p>
 >   <p class="help" id="data-help">Text only: files and pictures cannot be sent here. Largest text: <span id="data-room">about 1,000,000 characters</span>.</p>
+> <div class="field replies" id="replies">
+>   <p class="receipt-note" id="receipt-note">No receipt will be given for this message, so you cannot read replies to it: that needs scripts, which are off in this browser.</p>
+>   <label class="choice" id="no-replies-choice" hidden><input type="checkbox" id="no-replies"> I do not want replies</label>
+> </div>
 < <button type="submit" id="encrypt">Encrypt</button>
 > <button type="submit" id="encrypt">Send</button>
 > <p class="if-not-sent" id="if-not-sent">If sending fails: Mail &lt;tips@acme.example&gt; &amp; &quot;us&quot;</p>
+<   <label for="message">Encrypted message</label>
 >   <p class="sent" id="sent" tabindex="-1">Your message was sent. Only the recipient can read it.</p>
+>   <div class="receipt-box" id="receipt-box" hidden>
+>     <h2 id="receipt-title">Your receipt</h2>
+>     <p class="receipt" id="receipt"></p>
+>     <div class="actions"><button type="button" id="copy-receipt">Copy</button></div>
+>     <ul>
+>     <li id="receipt-write-down"><strong>Write it down now.</strong> This page shows it only once.</li>
+>     <li id="receipt-replies">With it you can read the replies on this site for the next 30 days: <a href="replies.html">Read replies</a>.</li>
+>     <li id="receipt-anyone">Anyone who has it can read the replies.</li>
+>     <li id="receipt-lost">It cannot be recovered: no one, not even the recipient, can give it to you again.</li>
+>     </ul>
+>     <p id="receipt-close">Once you have written it down, close this window.</p>
+>   </div>
 >   <p class="next" id="next-step">Nothing more to do. Close this window when you are done.</p>
+<   <textarea id="message" rows="12" readonly spellcheck="false"></textarea>
+<     <button type="button" id="copy">Copy</button>
+<     <button type="button" id="download">Download</button>
 <     <button type="button" id="another">Encrypt another text</button>
 >     <button type="button" id="another">Write another message</button>
 <   <p class="next" id="next-step">Now send the message to the recipient by any channel (mail, a chat, a file share): only their private key opens it.</p>
@@ -188,6 +211,8 @@ write_page --drop /cgi-bin/scrivlet-drop "$keys/rsa2048.hex" "Title" >"$work/dro
 grep -qxF '  <p id="recipient-summary">Recipient: <strong>not named on this page</strong></p>' \
   "$work/drop-bare.html" || fail "drop: a bare key is named"
 ! grep -q 'if-not-sent' "$work/drop-bare.html" || fail "drop: a contact line without --contact"
+# Without --keep-days the page names the drop's default.
+grep -qF 'for the next 90 days: <a href="replies.html">' "$work/drop-bare.html" || fail "drop: not the default 90 days"
 passed=$((passed + 1))
 
 # Calls it refuses: a missing title, a contact, a drop, advice or where the
@@ -203,18 +228,22 @@ while IFS='|' read -r status message args; do
     fail "call ${args[*]}: status $actual, $(cat "$work/call.err")"
   [[ ! -s "$work/call.html" ]] || fail "call ${args[*]}: wrote a page"
 done <<EOF
-2|usage: deploy/write-page [--program FILE] [--contact TEXT] [--drop URL] [--advice FILE] [--fingerprint-where TEXT] [KEYFILE "TITLE"] > index.html|--program "$program" "$keys/rsa2048.hex"
-2|usage: deploy/write-page [--program FILE] [--contact TEXT] [--drop URL] [--advice FILE] [--fingerprint-where TEXT] [KEYFILE "TITLE"] > index.html|--colour
-2|usage: deploy/write-page [--program FILE] [--contact TEXT] [--drop URL] [--advice FILE] [--fingerprint-where TEXT] [KEYFILE "TITLE"] > index.html|--program "$program" --drop
+2|usage: deploy/write-page [--program FILE] [--contact TEXT] [--drop URL [--keep-days DAYS]] [--advice FILE] [--fingerprint-where TEXT] [KEYFILE "TITLE"] > index.html|--program "$program" "$keys/rsa2048.hex"
+2|usage: deploy/write-page [--program FILE] [--contact TEXT] [--drop URL [--keep-days DAYS]] [--advice FILE] [--fingerprint-where TEXT] [KEYFILE "TITLE"] > index.html|--colour
+2|usage: deploy/write-page [--program FILE] [--contact TEXT] [--drop URL [--keep-days DAYS]] [--advice FILE] [--fingerprint-where TEXT] [KEYFILE "TITLE"] > index.html|--program "$program" --drop
 1|write-page: --contact goes with a fixed recipient (KEYFILE "TITLE")|--program "$program" --contact "Mail us"
 1|write-page: --drop goes with a fixed recipient (KEYFILE "TITLE")|--program "$program" --drop /cgi-bin/scrivlet-drop
 1|write-page: --advice goes with a fixed recipient (KEYFILE "TITLE")|--program "$program" --advice "$work/advice.txt"
 1|write-page: --fingerprint-where goes with a fixed recipient (KEYFILE "TITLE")|--program "$program" --fingerprint-where "on our site"
-2|usage: deploy/write-page [--program FILE] [--contact TEXT] [--drop URL] [--advice FILE] [--fingerprint-where TEXT] [KEYFILE "TITLE"] > index.html|--program "$program" --advice
+2|usage: deploy/write-page [--program FILE] [--contact TEXT] [--drop URL [--keep-days DAYS]] [--advice FILE] [--fingerprint-where TEXT] [KEYFILE "TITLE"] > index.html|--program "$program" --advice
 1|write-page: cannot read advice file '$work/none.txt'|--program "$program" --advice "$work/none.txt" "$keys/rsa2048.hex" Title
 1|write-page: the advice file '$work/blank-advice.txt' holds no advice|--program "$program" --advice "$work/blank-advice.txt" "$keys/rsa2048.hex" Title
 1|write-page: --drop takes a URL without spaces: '/cgi-bin/a b'|--program "$program" --drop "/cgi-bin/a b" "$keys/rsa2048.hex" Title
 1|write-page: --drop takes a URL without spaces: ''|--program "$program" --drop "" "$keys/rsa2048.hex" Title
+1|write-page: --keep-days goes with a drop (--drop URL)|--program "$program" --keep-days 30 "$keys/rsa2048.hex" Title
+1|write-page: --keep-days takes a number of days from 1 to 99999: '0'|--program "$program" --drop /d --keep-days 0 "$keys/rsa2048.hex" Title
+1|write-page: --keep-days takes a number of days from 1 to 99999: '1e3'|--program "$program" --drop /d --keep-days 1e3 "$keys/rsa2048.hex" Title
+1|write-page: --keep-days takes a number of days from 1 to 99999: '100000'|--program "$program" --drop /d --keep-days 100000 "$keys/rsa2048.hex" Title
 1|write-page: cannot run the program '$work/none'|--program "$work/none"
 1|write-page: '/bin/true' wrote no "Available from" line|--program /bin/true
 EOF
