@@ -10,28 +10,42 @@ proof of work got, and posts the solved challenge and the field "message":
 the browser's own record of the requests (DevTools' Network log) must show
 those fields alone, a solution that Python's hashlib finds right, and a
 message that is exactly the one the maildir receives, with nothing of the
-text. Where the browser offers no
+text. A visitor who wants replies (the default) gets a receipt: the post
+carries the fields that start a conversation, the drop's state folder then
+holds the box whose ID the receipt derives, the message holds the reply
+block after the text, the box's wrapped key opens its acknowledgement with
+the receipt as scrivlet-open's passphrase, and nothing posted holds the
+receipt, the read secret, the reply token or the private key. A visitor
+who ticks "I do not want replies" gets none, and no box is made. Where
+the browser offers no
 Web Crypto (plain HTTP under a name that is not loopback) the page posts the
 text as "data"; with scripts off the form posts it and the drop answers with
 its own page, which carries the page's title, contact line and a link back.
-Over plain HTTP the text leaves only on a second press. A full hour is
+Over plain HTTP the text leaves only on a second press; there, and with
+scripts off, the page says before sending that no receipt will be given. A full hour is
 refused with when to try again, in minutes. Every message that arrives opens with the tests' opener and
 with scrivlet-open to the bytes typed. One browser serves every case;
 scripts are switched off through DevTools. Screenshots go to OUTPUT_DIR; a
 failing case leaves FAILED-<case>.png there.
 """
 
+import base64
 import hashlib
+import hmac
 import json
 import os
+import re
 import shutil
+import subprocess
 import sys
+import tempfile
 import time
 import urllib.parse
 
 from selenium.webdriver.common.by import By
 
-from browser import (DATA, DESKTOP, PHONE, PLAIN_DATA, Page, Site, opened_bytes, report_cases, run_cases)
+from browser import (DATA, DESKTOP, PHONE, PLAIN_DATA, Page, Site, opened_bytes, report_cases, run_cases,
+                     sent_bytes)
 
 DROP_PATH = "/cgi-bin/scrivlet-drop"
 TITLE = "Write to the desk"
@@ -52,6 +66,21 @@ HOUR_FULL = "Too many messages have been sent here in the last hour."
 NOTHING_SENT = "Nothing was delivered; what you typed is still here."
 WORKING = "Your browser is doing a moment of work that keeps floods of messages out: "
 ASK_FOR_CHALLENGE = "challenge=new"
+SENT_WITH_RECEIPT = ("Your message was sent. Your text has been cleared from the page. Write down your receipt "
+                     "now.")
+RECEIPT_OFFERED = "After sending you get a receipt: with it you can read replies to your message on this site."
+RECEIPT_DECLINED = "No receipt will be given: you will not be able to read replies to this message."
+NO_RECEIPT_HERE = ("No receipt will be given for this message, so you cannot read replies to it: this browser "
+                   "cannot make one over this connection (the address must start with https://).")
+NO_RECEIPT_WITHOUT_SCRIPTS = ("No receipt will be given for this message, so you cannot read replies to it: that "
+                              "needs scripts, which are off in this browser.")
+RECEIPT_WORDS = ["Write it down now. This page shows it only once.",
+                 "With it you can read the replies on this site for the next 90 days: Read replies.",
+                 "Anyone who has it can read the replies.",
+                 "It cannot be recovered: no one, not even the recipient, can give it to you again."]
+RECEIPT_SHAPE = re.compile(r"^[0-9A-HJKMNP-TV-Z]{4}(-[0-9A-HJKMNP-TV-Z]{4}){4}$")
+CONVERSATION_FIELDS = ["box", "box-read", "box-token", "box-key", "box-public"]
+ACKNOWLEDGEMENT = re.compile(r"^Received on \d{4}-\d\d-\d\d at \d\d:\d\d UTC\.$")
 
 
 class DropContext(Site):
@@ -62,6 +91,10 @@ class DropContext(Site):
          output, self.host, self.contact, axe_js, self.state) = argv
         super().__init__(base_url, keys, open_message, scrivlet_open, output, axe_js, "FAILED-drop-")
         self.seen = set()
+        self.boxes = os.path.join(self.state, "boxes")
+
+    def box_names(self):
+        return set(os.listdir(self.boxes)) if os.path.isdir(self.boxes) else set()
 
     def new_arrivals(self, count):
         """The messages delivered since the last call; waits for count of them."""
@@ -146,18 +179,21 @@ def fill(page, url, size, shot, scheme="light"):
     page.screenshot("drop-" + shot + "-form")
 
 
-def check_sent(page, size, shot, submit=None):
+def check_sent(page, size, shot, submit=None, receipt=False):
     (submit or page.submit)()
     page.wait_for(lambda: page.shown("result") or page.problems())
     assert page.shown("result"), page.problems()
     assert page.text("sent") == SENT_LINE
     assert page.driver.switch_to.active_element.get_attribute("id") == "sent"
-    assert page.text("status") == SENT_STATUS
+    assert page.text("status") == (SENT_WITH_RECEIPT if receipt else SENT_STATUS)
     assert page.value("data") == ""
     # No copy to keep: a file on the writer's device only shows that they wrote.
     for part in ("message", "copy", "download"):
-        assert not page.shown(part), part
-    assert page.text("next-step") == NOTHING_MORE
+        assert not page.driver.find_elements(By.ID, part), part
+    assert page.shown("receipt-box") == receipt
+    assert page.shown("next-step") != receipt
+    if not receipt:
+        assert page.text("next-step") == NOTHING_MORE
     assert not page.shown("what-to-do")
     page.check_layout(size[0])
     page.screenshot("drop-" + shot + "-sent")
@@ -165,40 +201,145 @@ def check_sent(page, size, shot, submit=None):
     assert not page.axe_violations(), page.axe_violations()
 
 
-def check_arrived(context, text):
-    """The one message that arrived opens to the text; returns it."""
+def check_arrived(context, text, block=b""):
+    """The one message that arrived opens to the text, then `block`;
+    returns it."""
     (message,) = context.new_arrivals(1)
     assert message.startswith("Scrivlet Encoder/Decoder Version: 1.6\nAvailable from %s\nID:%s\n"
                               % (context.host, context.key_id)), message[:200]
-    assert context.opened(message) == opened_bytes(text)
+    assert context.opened(message) == (sent_bytes(text) + block if block else opened_bytes(text))
     return message
 
 
-def check_sent_here(page, size, shot, scheme="light"):
+def hkdf_sha256(material, info, length):
+    """HKDF (RFC 5869) with SHA-256 and an empty salt."""
+    key = hmac.new(b"\0" * 32, material, hashlib.sha256).digest()
+    out, block, counter = b"", b"", 1
+    while len(out) < length:
+        block = hmac.new(key, block + info + bytes([counter]), hashlib.sha256).digest()
+        out += block
+        counter += 1
+    return out[:length]
+
+
+def sha256_hex(text):
+    return hashlib.sha256(text.encode("ascii")).hexdigest()
+
+
+def check_receipt_shown(page):
+    """The receipt, large, with Copy and its words; returns it."""
+    receipt = page.text("receipt")
+    assert RECEIPT_SHAPE.match(receipt), receipt
+    assert page.text("receipt-title") == "Your receipt"
+    words = [item.text for item in page.driver.find_elements(By.CSS_SELECTOR, "#receipt-box li")]
+    assert words == RECEIPT_WORDS, words
+    assert page.text("receipt-close") == "Once you have written it down, close this window."
+    link = page.driver.find_element(By.CSS_SELECTOR, "#receipt-replies a")
+    assert link.get_attribute("href") == page.context.base_url + "/replies.html"
+    size = page.driver.execute_script("return parseFloat(getComputedStyle(arguments[0]).fontSize)",
+                                      page.element("receipt"))
+    assert size >= 24, size
+    page.driver.execute_cdp_cmd("Browser.grantPermissions", {
+        "origin": page.context.base_url, "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+    page.element("copy-receipt").click()
+    page.wait_for(lambda: page.text("status") == "Copied the receipt.")
+    copied = page.driver.execute_async_script("navigator.clipboard.readText().then(arguments[0])")
+    assert copied == receipt, copied
+    return receipt
+
+
+def check_conversation(context, receipt, fields, body):
+    """The box the receipt derives holds what was posted; the posted body
+    holds nothing secret; the box's wrapped key opens its acknowledgement
+    with the receipt. Returns the box ID."""
+    box = hkdf_sha256(receipt.encode("ascii"), b"scrivlet box id", 16).hex()
+    read_secret = hkdf_sha256(receipt.encode("ascii"), b"scrivlet read secret", 32).hex()
+    assert fields["box"] == [box]
+    folder = os.path.join(context.boxes, box)
+
+    def stored(name):
+        with open(os.path.join(folder, name), "rb") as kept:
+            return kept.read()
+    assert stored("read") == (sha256_hex(read_secret) + "\n").encode("ascii")
+    assert stored("key").decode("ascii") == fields["box-key"][0]
+    assert stored("public").decode("ascii") == fields["box-public"][0] + "\n"
+    assert fields["box-read"] == [sha256_hex(read_secret)]
+    with tempfile.TemporaryDirectory() as work:
+        receipt_file = os.path.join(work, "receipt")
+        with open(receipt_file, "w", encoding="ascii") as kept:
+            kept.write(receipt + "\n")
+        opened = subprocess.run([context.scrivlet_open, "-k", os.path.join(folder, "key"), "--passphrase-file",
+                                 receipt_file, os.path.join(folder, "reply-1")], capture_output=True, check=False)
+        assert opened.returncode == 0, opened.stderr.decode()
+        assert ACKNOWLEDGEMENT.match(opened.stdout.decode("ascii")), opened.stdout
+        private = subprocess.run(["openssl", "pkey", "-in", os.path.join(folder, "key"), "-passin",
+                                  "file:" + receipt_file, "-noout", "-text"], capture_output=True, check=True)
+    # The private exponent and primes as OpenSSL prints them, in hex.
+    numbers = re.findall(r"^(privateExponent|prime1|prime2):\n((?:\s+[0-9a-f:]+\n)+)", private.stdout.decode(), re.M)
+    assert len(numbers) == 3, private.stdout.decode()[:300]
+    for value in [receipt, receipt.replace("-", ""), read_secret]:
+        assert value not in body and value not in urllib.parse.unquote_plus(body), value
+    for _, digits in numbers:
+        number = bytes.fromhex(re.sub(r"[\s:]", "", digits)).lstrip(b"\0")
+        for form in (number.hex()[:64], base64.b64encode(number).decode()[4:44]):
+            assert form not in urllib.parse.unquote_plus(body), form
+    return box
+
+
+def check_sent_here(page, size, shot, scheme="light", replies=True):
     fill(page, None, size, shot, scheme)
     assert page.text("where-encrypted") == WILL_SEND_ENCRYPTED
+    assert page.text("receipt-note") == RECEIPT_OFFERED
+    assert page.shown("no-replies-choice") and not page.element("no-replies").is_selected()
+    boxes_before = page.context.box_names()
+    if not replies:
+        page.element("no-replies-choice").click()
+        assert page.element("no-replies").is_selected()
+        assert page.text("receipt-note") == RECEIPT_DECLINED
     record_status(page)
-    check_sent(page, size, shot)
+    check_sent(page, size, shot, receipt=replies)
     check_progress_shown(page)
     assert page.text("how-encrypted") == SENT_ENCRYPTED_HERE
     (post,) = drop_posts(page.driver)
     headers, body, fields = post
     assert headers.get("Accept") == "application/json", headers
-    assert list(fields) == ["challenge", "work", "message"], body[:300]
+    assert list(fields) == ["challenge", "work", "message"] + (CONVERSATION_FIELDS if replies else []), body[:300]
     check_work(fields)
-    assert check_arrived(page.context, DATA) == fields["message"][0]
     for part in ("Dear Ana", "Dear+Ana", "tip", "Indented"):
         assert part not in body, part
+    if not replies:
+        assert check_arrived(page.context, DATA) == fields["message"][0]
+        assert page.context.box_names() == boxes_before, "a box without replies"
+        return
+    receipt = check_receipt_shown(page)
+    box = check_conversation(page.context, receipt, fields, body)
+    assert page.context.box_names() - boxes_before == {box}, page.context.box_names()
+    (message,) = page.context.new_arrivals(1)
+    assert message == fields["message"][0]
+    opened = page.context.opened(message)
+    text, _, block = opened.partition(b"\r\n\n\nReply-Box: ")
+    assert text + b"\r\n" == sent_bytes(DATA), opened[:300]
+    lines = ("Reply-Box: " + block.decode("ascii")).split("\n")
+    assert lines[0] == "Reply-Box: " + box
+    assert re.match(r"^Reply-Token: [0-9a-f]{64}$", lines[1]), lines[1]
+    token = lines[1][len("Reply-Token: "):]
+    assert fields["box-token"] == [sha256_hex(token)]
+    assert lines[2] == fields["box-public"][0]
+    assert lines[3:] == ["Reply-Drop: " + page.context.base_url + DROP_PATH, ""], lines[3:]
+    assert token not in body
 
 
 def case_sent_from_browser_desktop(page):
+    """Replies wanted: a receipt, and the box it derives at the drop."""
     check_sent_here(page, DESKTOP, "desktop")
     page.element("another").click()
     assert page.shown("form") and page.shown("what-to-do") and not page.shown("result")
+    assert page.text("receipt") == ""
 
 
 def case_sent_from_browser_phone(page):
-    check_sent_here(page, PHONE, "phone-dark", "dark")
+    """"I do not want replies": the message alone, no box."""
+    check_sent_here(page, PHONE, "phone-dark", "dark", replies=False)
 
 
 def submit_to_a_drop_that_cannot_store(page):
@@ -215,7 +356,9 @@ def submit_to_a_drop_that_cannot_store(page):
 
 def case_refused_by_the_drop(page):
     """A drop that cannot store the message: the page says so, keeps the
-    text, and the contact line stands under the button."""
+    text, and the contact line stands under the button; the box made for
+    the receipt goes again, and no receipt shows."""
+    boxes_before = page.context.box_names()
     fill(page, None, DESKTOP, "refused")
     submit_to_a_drop_that_cannot_store(page)
     assert page.driver.switch_to.active_element.get_attribute("id") == "form-problem"
@@ -223,8 +366,11 @@ def case_refused_by_the_drop(page):
     assert page.value("data").replace("\r\n", "\n") == DATA
     assert page.shown("if-not-sent")
     page.screenshot("drop-refused")
+    assert page.context.box_names() == boxes_before
+    assert not page.shown("receipt-box")
     page.open(None, PHONE)
     page.paste("data", DATA)
+    page.element("no-replies-choice").click()
     submit_to_a_drop_that_cannot_store(page)
     page.screenshot("drop-refused-phone")
     assert not page.axe_violations(), page.axe_violations()
@@ -312,6 +458,9 @@ def case_sent_without_web_crypto(page):
     """Over plain HTTP under another name the browser cannot write the
     message: the page posts the text and says the server encrypted it."""
     fill(page, page.context.outside_url, DESKTOP, "no-web-crypto")
+    assert page.text("receipt-note") == NO_RECEIPT_HERE
+    assert not page.shown("no-replies-choice")
+    boxes_before = page.context.box_names()
     posted = []
     check_sent(page, DESKTOP, "no-web-crypto",
                submit=lambda: page.submit_unprotected(lambda: len(posted.extend(drop_posts(page.driver)) or posted)))
@@ -322,6 +471,7 @@ def case_sent_without_web_crypto(page):
     assert list(fields) == ["challenge", "work", "data"], body[:300]
     check_work(fields)
     assert fields["data"] == [DATA.replace("\n", "\r\n")]
+    assert page.context.box_names() == boxes_before
 
 
 def case_sent_without_scripts(page):
@@ -330,6 +480,8 @@ def case_sent_without_scripts(page):
     try:
         page.open(None, PHONE)
         assert not page.shown("data-count")
+        assert page.text("receipt-note") == NO_RECEIPT_WITHOUT_SCRIPTS
+        assert not page.shown("no-replies-choice")
         page.element("data").send_keys(PLAIN_DATA)
         page.screenshot("drop-noscript-form")
         page.submit()
