@@ -101,7 +101,8 @@ describe("a private key wrapped under a passphrase", () => {
     // Depth, form and type of every element, and the value of all but the
     // octet strings (salt, IV, ciphertext), which are random.
     const shape = (file) => openssl(["asn1parse", "-in", file]).stdout.toString().trim().split("\n")
-      .map((line) => line.replace(/^\s*\d+:(d=\d+)\s+hl=\d+\s+l=\s*\d+\s+/, "$1 ").replace(/(OCTET STRING\s*).*$/, "$1"));
+      .map((line) => line.replace(/^\s*\d+:(d=\d+)\s+hl=\d+\s+l=\s*\d+\s+/, "$1 ")
+        .replace(/(OCTET STRING\s*).*$/, "$1"));
     assert.deepEqual(shape("wrapped.pem"), shape("theirs.pem"));
   });
 
@@ -151,7 +152,8 @@ describe("the reply key", () => {
   });
 
   test("scrivlet wrote its message for the key line", () => {
-    assert.match(message.toString("latin1"), /^Scrivlet Encoder\/Decoder Version: 1\.6\nAvailable from .*\nID:reply\n\n/);
+    assert.match(message.toString("latin1"),
+      /^Scrivlet Encoder\/Decoder Version: 1\.6\nAvailable from .*\nID:reply\n\n/);
   });
 
   // The receipt as the visitor keeps it: the line shown, with or without a
@@ -183,8 +185,7 @@ describe("the reply key", () => {
   });
 });
 
-// A random source that gives the bytes of `sequence` in turn, each call
-// filled from one value.
+// A random source that fills the bytes of each call with the next of `values`.
 const drawing = (...values) => (bytes) => bytes.fill(values.shift());
 
 describe("a new conversation", () => {
@@ -196,8 +197,8 @@ describe("a new conversation", () => {
 
   test("keeps the receipt, derives the box, and hashes the read secret and the token", () => {
     assert.equal(conversation.receipt, "0000-0000-0000-0000-0000");
-    const derived = (label, length) =>
-      Buffer.from(hkdfSync("sha256", Buffer.from(conversation.receipt), Buffer.alloc(0), label, length)).toString("hex");
+    const derived = (label, length) => Buffer.from(
+      hkdfSync("sha256", Buffer.from(conversation.receipt), Buffer.alloc(0), label, length)).toString("hex");
     const sha256 = (text) => createHash("sha256").update(text).digest("hex");
     const token = "11".repeat(32);
     const { block, fields } = conversation;
@@ -209,7 +210,8 @@ describe("a new conversation", () => {
     assert.equal(values["box-read"], sha256(derived("scrivlet read secret", 32)));
     assert.equal(values["box-token"], sha256(token));
     assert.equal(values["box-public"], `Key:reply:${block.keyHex}`);
-    assert.match(values["box-key"], /^-----BEGIN ENCRYPTED PRIVATE KEY-----\n[A-Za-z0-9+/=\n]+-----END ENCRYPTED PRIVATE KEY-----\n$/);
+    assert.match(values["box-key"],
+      /^-----BEGIN ENCRYPTED PRIVATE KEY-----\n[A-Za-z0-9+/=\n]+-----END ENCRYPTED PRIVATE KEY-----\n$/);
   });
 });
 
@@ -225,10 +227,10 @@ describe("a drop page's post that starts a conversation", () => {
   function drop(...answers) {
     const posts = [];
     globalThis.fetch = async (url, { body }) => {
-      if (body === "challenge=new") return { status: 200, text: async () => '{"challenge":"","work":0}', headers: { get: () => null } };
+      const answer = ([status, text]) => ({ status, text: async () => text, headers: { get: () => null } });
+      if (body === "challenge=new") return answer([200, '{"challenge":"","work":0}']);
       posts.push(new URLSearchParams(body));
-      const [status, text] = answers.shift();
-      return { status, text: async () => text, headers: { get: () => null } };
+      return answer(answers.shift());
     };
     return posts;
   }
@@ -258,7 +260,8 @@ describe("a drop page's post that starts a conversation", () => {
       "scrivlet read secret", 32)).toString("hex");
     const body = post.toString();
     // The private exponent and primes, in the forms a key travels in.
-    const privateKey = createPrivateKey({ key: post.get("box-key"), passphrase: outcome.receipt }).export({ format: "jwk" });
+    const privateKey = createPrivateKey({ key: post.get("box-key"), passphrase: outcome.receipt })
+      .export({ format: "jwk" });
     const parts = [privateKey.d, privateKey.p, privateKey.q].map((part) => Buffer.from(part, "base64url"));
     const forms = parts.flatMap((part) => [part.toString("hex").slice(0, 64), part.toString("base64").slice(4, 44),
       part.toString("base64url").slice(4, 44)]);
