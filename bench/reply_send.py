@@ -1,9 +1,13 @@
 """What a visitor's Send costs on a drop page in headless Chromium when they
 want replies; see bench/reply-send.
 
-    reply_send.py BASE_URL RUNS
+    reply_send.py BASE_URL STATE_DIR RUNS
+
+Each send's place in the drop's hour is given back (its counter in
+STATE_DIR removed), so that every run pays the work of a quiet hour.
 """
 
+import os
 import statistics
 import sys
 import tempfile
@@ -66,6 +70,13 @@ if (arguments[1]) document.getElementById("no-replies").click();
 """
 
 
+def quiet_hour(state):
+    """The drop's hour emptied: its work back at the base level."""
+    for name in ("deliveries", "deliveries-no-script"):
+        if os.path.exists(os.path.join(state, name)):
+            os.remove(os.path.join(state, name))
+
+
 def send(driver, url, declined):
     driver.get(url + "/")
     driver.execute_script(PASTE, TEXT, declined)
@@ -81,7 +92,7 @@ def summary(name, values):
 
 
 def main():
-    base_url, runs = sys.argv[1], int(sys.argv[2])
+    base_url, state, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
     with tempfile.TemporaryDirectory() as profile:
         options = webdriver.ChromeOptions()
         options.binary_location = "/usr/bin/chromium"
@@ -100,7 +111,9 @@ def main():
                 for name, took in times.items():
                     parts.setdefault(name, []).append(took)
             for _ in range(runs):
+                quiet_hour(state)
                 clicks["Send, with a receipt"].append(send(driver, base_url, False))
+                quiet_hour(state)
                 clicks["Send, no replies"].append(send(driver, base_url, True))
         finally:
             driver.quit()

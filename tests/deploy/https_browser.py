@@ -74,6 +74,8 @@ def main():
             assert driver.execute_script("return window.isSecureContext") is True
             assert page.text("recipient-summary") == "Recipient: " + key_id
             page.paste("data", DATA)
+            # The message alone: the receipt is the drop page test's.
+            page.element("no-replies-choice").click()
             page.submit()
             page.wait_for(lambda: page.shown("result") or page.problems())
             assert page.shown("result"), page.problems()

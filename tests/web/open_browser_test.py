@@ -140,6 +140,8 @@ def send(page, text, scripts):
     page.open()
     if scripts:
         page.paste("data", text)
+        # Messages to open, not conversations: no reply block after the text.
+        page.element("no-replies-choice").click()
         page.submit()
         page.wait_for(lambda: page.shown("result") or page.problems())
         assert page.text("sent") == SENT, page.problems()
