@@ -1,13 +1,13 @@
 """What a visitor's Send costs on a drop page in headless Chromium when they
 want replies; see bench/reply-send.
 
-    reply_send.py BASE_URL STATE_DIR RUNS
+    reply_send.py BASE_URL DROP_CONFIG RUNS
 
-Each send's place in the drop's hour is given back (its counter in
-STATE_DIR removed), so that every run pays the work of a quiet hour.
+The proof of work is timed at a quiet hour's level; the clicks on Send are
+timed with the drop's work turned off (a line added to DROP_CONFIG), since
+the work's time varies far more from run to run than what a receipt adds.
 """
 
-import os
 import statistics
 import sys
 import tempfile
@@ -70,13 +70,6 @@ if (arguments[1]) document.getElementById("no-replies").click();
 """
 
 
-def quiet_hour(state):
-    """The drop's hour emptied: its work back at the base level."""
-    for name in ("deliveries", "deliveries-no-script"):
-        if os.path.exists(os.path.join(state, name)):
-            os.remove(os.path.join(state, name))
-
-
 def send(driver, url, declined):
     driver.get(url + "/")
     driver.execute_script(PASTE, TEXT, declined)
@@ -92,7 +85,7 @@ def summary(name, values):
 
 
 def main():
-    base_url, state, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+    base_url, config, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
     with tempfile.TemporaryDirectory() as profile:
         options = webdriver.ChromeOptions()
         options.binary_location = "/usr/bin/chromium"
@@ -110,10 +103,10 @@ def main():
                 assert "error" not in times, times
                 for name, took in times.items():
                     parts.setdefault(name, []).append(took)
+            with open(config, "a", encoding="ascii") as settings:
+                settings.write("work = off\n")
             for _ in range(runs):
-                quiet_hour(state)
                 clicks["Send, with a receipt"].append(send(driver, base_url, False))
-                quiet_hour(state)
                 clicks["Send, no replies"].append(send(driver, base_url, True))
         finally:
             driver.quit()
