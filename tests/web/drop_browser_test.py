@@ -236,9 +236,13 @@ def check_receipt_shown(page):
     assert page.text("receipt-close") == "Once you have written it down, close this window."
     link = page.driver.find_element(By.CSS_SELECTOR, "#receipt-replies a")
     assert link.get_attribute("href") == page.context.base_url + "/replies.html"
-    size = page.driver.execute_script("return parseFloat(getComputedStyle(arguments[0]).fontSize)",
-                                      page.element("receipt"))
-    assert size >= 24, size
+    # Large, and on one line, on a phone too.
+    size, height, line = page.driver.execute_script(
+        "const style = getComputedStyle(arguments[0]);"
+        "const box = arguments[0].getBoundingClientRect();"
+        "return [parseFloat(style.fontSize), box.height, parseFloat(style.lineHeight)]",
+        page.element("receipt"))
+    assert size >= 20 and height < 1.5 * line, (size, height, line)
     page.driver.execute_cdp_cmd("Browser.grantPermissions", {
         "origin": page.context.base_url, "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
     page.element("copy-receipt").click()
@@ -330,16 +334,18 @@ def check_sent_here(page, size, shot, scheme="light", replies=True):
 
 
 def case_sent_from_browser_desktop(page):
-    """Replies wanted: a receipt, and the box it derives at the drop."""
-    check_sent_here(page, DESKTOP, "desktop")
+    """"I do not want replies": the message alone, no box."""
+    check_sent_here(page, DESKTOP, "desktop", replies=False)
     page.element("another").click()
     assert page.shown("form") and page.shown("what-to-do") and not page.shown("result")
-    assert page.text("receipt") == ""
 
 
 def case_sent_from_browser_phone(page):
-    """"I do not want replies": the message alone, no box."""
-    check_sent_here(page, PHONE, "phone-dark", "dark", replies=False)
+    """Replies wanted: a receipt, and the box it derives at the drop."""
+    check_sent_here(page, PHONE, "phone-dark", "dark")
+    page.element("another").click()
+    assert page.shown("form") and not page.shown("result")
+    assert page.text("receipt") == ""
 
 
 def submit_to_a_drop_that_cannot_store(page):
