@@ -64,7 +64,8 @@ export async function openReplies(replies, key) {
 export function repliesSummary(opened) {
   if (opened.length === 0) return "The conversation holds nothing yet.";
   const replies = opened.length - 1;
-  const said = `The acknowledgement and ${replies === 0 ? "no reply yet" : replies === 1 ? "1 reply" : `${replies} replies`}.`;
+  const counted = replies === 0 ? "no reply yet" : replies === 1 ? "1 reply" : `${replies} replies`;
+  const said = `The acknowledgement and ${counted}.`;
   const failed = opened.filter((reply) => reply.reason !== undefined).length;
   return failed ? `${said} ${failed} of them could not be opened.` : said;
 }

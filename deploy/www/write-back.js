@@ -35,7 +35,8 @@ export async function writeBack({ drop, keyLine, host, text, secrets }, say) {
   try {
     written = await writeMessage(keyLine, followUpText(text, secrets.boxId), host);
   } catch (error) {
-    const report = error instanceof KeyRefusal ? error.message : `This browser cannot write the message: ${error.message}`;
+    const report = error instanceof KeyRefusal ? error.message
+      : `This browser cannot write the message: ${error.message}`;
     return { sent: false, report, hint: NOTHING_SENT };
   }
   const work = await workFields(drop, say);

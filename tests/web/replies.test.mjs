@@ -28,7 +28,8 @@ const RECEIPT = "04HM-ASW9-NF6Y-Y49K-ANVS";
 const HOST = "www.example.org";
 
 describe("a typed receipt", () => {
-  const length = (n) => `A receipt has 20 letters and digits; this one has ${n}. Check it against the one you wrote down.`;
+  const length = (n) =>
+    `A receipt has 20 letters and digits; this one has ${n}. Check it against the one you wrote down.`;
   const stray = (c) => `“${c}” cannot be part of a receipt: a receipt holds only digits and the letters A to Z ` +
     "without U. Check it against the one you wrote down.";
   const cases = [
@@ -126,7 +127,8 @@ describe("opening a conversation", async () => {
     // The writer turns line feeds into CR LF, as a form posts them.
     assert.deepEqual(decoded(await openReplies(replies, key)), [
       { label: "Acknowledgement", stored: "Stored on 2026-12-11 at 14:40:00 UTC.", text: acknowledgement },
-      { label: "Reply 1", stored: "Stored on 2026-12-11 at 14:40:00 UTC.", text: "Thank you. Which office?\r\nGrüße 😀" },
+      { label: "Reply 1", stored: "Stored on 2026-12-11 at 14:40:00 UTC.",
+        text: "Thank you. Which office?\r\nGrüße 😀" },
       { label: "Reply 2", stored: "Stored on 2026-12-11 at 15:39:59 UTC.", text: "A second answer, written later." },
     ]);
   });

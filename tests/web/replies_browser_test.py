@@ -14,7 +14,8 @@ conversation gets the one answer that does not say whether a box exists; a
 receipt that cannot be one is refused before anything is sent. Write back
 delivers a follow-up to the drop's maildir that both openers open to the
 text typed, after the proof of work. Without scripts the page says that
-reading replies needs them. Screenshots go to OUTPUT_DIR; a failing case
+reading replies needs them, and without Web Crypto that it needs a protected
+page. Screenshots go to OUTPUT_DIR; a failing case
 leaves FAILED-replies-<case>.png there.
 """
 
@@ -35,6 +36,8 @@ TITLE = "Read replies – Write to the desk"
 DROP_PATH = "/cgi-bin/scrivlet-drop"
 NEEDS_SCRIPTS = ("Reading replies needs JavaScript, which is off or not supported in this browser: the replies are "
                  "opened here, in this browser, with your receipt. Turn JavaScript on for this page and load it again.")
+NEEDS_SECURE = ("This browser opens replies only on a protected page: open this page from an address that starts "
+                "with https://.")
 NO_CONVERSATION = "No conversation has this receipt. Check that you typed it as it was shown."
 SUMMARY = "The acknowledgement and 2 replies."
 FOLLOW_UP = "Thank you. One more detail:\nit was on the 3rd floor, Grüße 😀\n"
@@ -66,10 +69,10 @@ class RepliesContext(Site):
 
 
 class RepliesPage(Page):
-    def open_replies(self, size=DESKTOP, scheme="light"):
+    def open_replies(self, size=DESKTOP, scheme="light", url=None):
         set_size(self.driver, size)
         set_scheme(self.driver, scheme)
-        self.driver.get(self.context.base_url + "/replies.html")
+        self.driver.get((url or self.context.base_url) + "/replies.html")
         self.driver.get_log("browser")
         self.driver.get_log("performance")
         assert self.driver.title == TITLE, self.driver.title
@@ -216,6 +219,17 @@ def case_writes_back(page):
     check_page(page, DESKTOP[0], "written-back")
 
 
+def case_without_web_crypto(page):
+    """Over plain HTTP under a name that is not loopback the browser offers
+    no Web Crypto: the page says what it needs, and asks for nothing."""
+    page.open_replies(PHONE, url=page.context.outside_url)
+    assert page.text("needs-secure") == NEEDS_SECURE
+    for part in ("needs-scripts", "receipt-form", "conversation", "write-back", "not-set-up"):
+        assert not page.shown(part), part
+    page.screenshot("replies-no-web-crypto-phone")
+    assert not page.console_errors(), page.console_errors()
+
+
 def case_without_scripts(page):
     driver = page.driver
     driver.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": True})
@@ -230,7 +244,7 @@ def case_without_scripts(page):
 
 
 CASES = [case_not_a_receipt, case_no_conversation, case_reads_replies_desktop, case_reads_replies_phone,
-         case_writes_back, case_without_scripts]
+         case_writes_back, case_without_web_crypto, case_without_scripts]
 
 
 def main():
