@@ -249,4 +249,33 @@ done <<EOF
 EOF
 passed=$((passed + 1))
 
+# The drop's "Read replies" page (--replies): the page in www/ with the host,
+# the title, the drop's address and the key line filled in, each escaped;
+# refused without a drop and with the drop page's own options.
+printf 'Key:Tips & "desk":%s\n' "$(cat "$keys/rsa2048.hex")" >"$work/replies.key"
+write_page --replies --drop '/cgi-bin/scrivlet-drop?a=<b>&c' "$work/replies.key" 'Write <to> "us"' \
+  >"$work/replies.html" 2>"$work/replies.err" || fail "replies: $(cat "$work/replies.err")"
+[[ ! -s "$work/replies.err" ]] || fail "replies: said $(cat "$work/replies.err")"
+diff "$root/deploy/www/replies.html" "$work/replies.html" >"$work/replies.diff" || true
+[[ "$(grep '^>' "$work/replies.diff")" == "> <meta name=\"scrivlet-host\" content=\"$host\">
+> <title>Read replies – Write &lt;to&gt; &quot;us&quot;</title>
+> <form id=\"receipt-form\" data-drop=\"/cgi-bin/scrivlet-drop?a=&lt;b&gt;&amp;c\" autocomplete=\"off\" hidden>
+>   <form id=\"write-back-form\" data-key=\"Key:Tips &amp; &quot;desk&quot;:$(cat "$keys/rsa2048.hex")\" autocomplete=\"off\">" ]] ||
+  fail "replies: $(cat "$work/replies.diff")"
+[[ "$(grep -c '^<' "$work/replies.diff")" == 4 ]] || fail "replies: $(cat "$work/replies.diff")"
+while IFS='|' read -r message args; do
+  actual=0
+  eval "args=($args)"
+  write_page "${args[@]}" >"$work/call.html" 2>"$work/call.err" || actual=$?
+  [[ "$actual" == 1 && "$(cat "$work/call.err")" == "$message" ]] ||
+    fail "replies ${args[*]}: status $actual, $(cat "$work/call.err")"
+  [[ ! -s "$work/call.html" ]] || fail "replies ${args[*]}: wrote a page"
+done <<EOF
+write-page: --replies goes with a fixed recipient (KEYFILE "TITLE")|--replies --drop /cgi-bin/scrivlet-drop
+write-page: --replies goes with --drop URL: the page reads the replies from the drop|--replies "$keys/rsa2048.hex" Title
+write-page: --contact does not go with --replies|--replies --drop /d --contact "Mail us" "$keys/rsa2048.hex" Title
+write-page: --advice does not go with --replies|--advice "$work/advice.txt" --replies --drop /d "$keys/rsa2048.hex" Title
+EOF
+passed=$((passed + 1))
+
 echo "$passed passed, 0 failed"

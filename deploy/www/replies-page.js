@@ -1,0 +1,158 @@
+// The "Read replies" page (replies.html, written by deploy/write-page
+// --replies): the visitor types the receipt; the page checks it here,
+// derives the box ID and read secret from it (box-secrets.js), asks the drop
+// for the conversation (replies-read.js), opens it with the receipt
+// (replies-open.js) and shows every reply as plain text, oldest first. Then
+// the visitor may write back (write-back.js). The receipt never leaves the
+// page; what it derives is kept in this page's memory only, for writing back.
+// No text is ever put into the page as markup.
+
+import { boxSecrets } from "./box-secrets.js";
+import { visibleText } from "./open-page.js";
+import { readReceipt } from "./receipt.js";
+import { receiptProblem } from "./receipt-check.js";
+import { openReplies, repliesSummary, unlockReplyKey } from "./replies-open.js";
+import { askForReplies } from "./replies-read.js";
+import { distributionHost, pageCanWrite } from "./where-encrypted.js";
+import { FOLLOW_UP_SENT, NO_TEXT, writeBack } from "./write-back.js";
+
+export function startRepliesPage(document) {
+  const $ = (id) => document.getElementById(id);
+  const receiptForm = $("receipt-form");
+  const writeBackForm = $("write-back-form");
+  const drop = receiptForm.dataset.drop ?? "";
+  const keyLine = writeBackForm.dataset.key ?? "";
+  const host = distributionHost(document);
+  // The secrets of the conversation shown, for writing back.
+  let secrets = null;
+
+  function say(text) {
+    $("status").textContent = text;
+  }
+
+  function showProblem(id, text) {
+    const box = $(id);
+    box.textContent = text;
+    box.hidden = !text;
+  }
+
+  function entryOf(reply) {
+    const entry = document.createElement("li");
+    const heading = document.createElement("h3");
+    heading.textContent = reply.label;
+    const stored = document.createElement("p");
+    stored.className = "stored";
+    stored.textContent = reply.stored;
+    entry.append(heading, stored);
+    if (reply.reason !== undefined) {
+      const problem = document.createElement("p");
+      problem.className = "problem";
+      problem.textContent = `Could not be opened: ${reply.reason}`;
+      entry.append(problem);
+    } else {
+      const text = document.createElement("pre");
+      text.className = "reply-text";
+      text.textContent = visibleText(new TextDecoder().decode(reply.text));
+      entry.append(text);
+    }
+    return entry;
+  }
+
+  function forgetConversation() {
+    secrets = null;
+    $("replies").replaceChildren();
+    $("conversation").hidden = true;
+    $("write-back").hidden = true;
+  }
+
+  function refuse(report) {
+    forgetConversation();
+    showProblem("receipt-problem", report);
+    say("");
+    $("receipt").focus();
+  }
+
+  // The conversation of a receipt that reads as one, shown.
+  async function readConversation(receipt) {
+    say("Reading the replies…");
+    const derived = await boxSecrets(receipt);
+    const answer = await askForReplies(drop, derived);
+    if (answer.report) return refuse(answer.report);
+    say("Opening the replies…");
+    const unlocked = await unlockReplyKey(answer.key, receipt);
+    if (unlocked.report) return refuse(unlocked.report);
+    const opened = await openReplies(answer.replies, unlocked.key);
+    secrets = derived;
+    $("replies").replaceChildren(...opened.map(entryOf));
+    $("conversation").hidden = false;
+    $("write-back").hidden = !(pageCanWrite(host) && keyLine);
+    $("follow-up-sent").hidden = true;
+    say(repliesSummary(opened));
+  }
+
+  receiptForm.addEventListener("submit", async (event) => {
+    event.preventDefault();
+    if ($("read").disabled) return;
+    const problem = receiptProblem($("receipt").value);
+    if (problem) return refuse(problem);
+    showProblem("receipt-problem", "");
+    $("read").disabled = true;
+    receiptForm.setAttribute("aria-busy", "true");
+    try {
+      await readConversation(readReceipt($("receipt").value));
+    } finally {
+      $("read").disabled = false;
+      receiptForm.removeAttribute("aria-busy");
+    }
+  });
+
+  async function sendFollowUp() {
+    const text = $("follow-up").value;
+    if (!text) {
+      showProblem("write-back-problem", NO_TEXT);
+      $("follow-up").focus();
+      return;
+    }
+    showProblem("write-back-problem", "");
+    say("Encrypting…");
+    const outcome = await writeBack({ drop, keyLine, host, text, secrets }, say);
+    if (!outcome.sent) {
+      showProblem("write-back-problem", `${outcome.report} ${outcome.hint}`);
+      say(`Not sent: ${outcome.report}`);
+      return;
+    }
+    $("follow-up").value = "";
+    $("follow-up-sent").textContent = FOLLOW_UP_SENT;
+    $("follow-up-sent").hidden = false;
+    $("follow-up-sent").focus();
+    say(FOLLOW_UP_SENT);
+  }
+
+  writeBackForm.addEventListener("submit", async (event) => {
+    event.preventDefault();
+    if ($("send").disabled) return;
+    $("send").disabled = true;
+    writeBackForm.setAttribute("aria-busy", "true");
+    try {
+      await sendFollowUp();
+    } finally {
+      $("send").disabled = false;
+      writeBackForm.removeAttribute("aria-busy");
+    }
+  });
+  $("follow-up").addEventListener("input", () => {
+    $("follow-up-sent").hidden = true;
+  });
+
+  $("needs-scripts").hidden = true;
+  // Web Crypto is there only for a page from https:// or from this machine.
+  if (!globalThis.crypto?.subtle) {
+    $("needs-secure").hidden = false;
+    return;
+  }
+  if (!drop) {
+    $("not-set-up").hidden = false;
+    return;
+  }
+  receiptForm.hidden = false;
+}

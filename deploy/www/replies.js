@@ -1,0 +1,5 @@
+// The "Read replies" page's script (replies.html).
+
+import { startRepliesPage } from "./replies-page.js";
+
+startRepliesPage(document);

@@ -1,0 +1,47 @@
+// The visitor writing back in a conversation: a follow-up written in the
+// browser for the drop's recipient, as the drop page writes a message
+// (message-writer.js), and posted with the box ID and the read secret, which
+// the drop checks before it delivers it like any message, after the same
+// proof of work (drop-work.js).
+//
+// The follow-up names its conversation in one line after the text,
+// "Reply-Box: <box ID>", so that the recipient knows which conversation it
+// belongs to. It carries no reply token: the token never reaches the
+// visitor (it would let anyone holding the receipt store replies that seem
+// to come from the recipient), and the recipient answers with the token of
+// the conversation's first message, the same box.
+
+import { REPLY_BOX_PREFIX } from "./contract.js";
+import { postToDrop } from "./drop-answer.js";
+import { workFields } from "./drop-work.js";
+import { KeyRefusal, writeMessage } from "./message-writer.js";
+
+export const NO_TEXT = "Type your message first.";
+export const FOLLOW_UP_SENT =
+  "Your message was sent. Only the recipient can read it. Their answers show here when you read the replies again.";
+const NOTHING_SENT = "Nothing was sent; what you typed is still here.";
+
+// The text of a follow-up in the conversation `boxId`.
+export function followUpText(text, boxId) {
+  return `${text}\n\n${REPLY_BOX_PREFIX}${boxId}\n`;
+}
+
+// { sent: true } or { sent: false, report, hint }. A form is { drop, keyLine,
+// host, text, secrets }: the drop's address, its recipient's key line, the
+// distribution host, the visitor's text and the receipt's { boxId,
+// readSecret }. `say` tells the visitor how far it got.
+export async function writeBack({ drop, keyLine, host, text, secrets }, say) {
+  let written;
+  try {
+    written = await writeMessage(keyLine, followUpText(text, secrets.boxId), host);
+  } catch (error) {
+    const report = error instanceof KeyRefusal ? error.message
+      : `This browser cannot write the message: ${error.message}`;
+    return { sent: false, report, hint: NOTHING_SENT };
+  }
+  const work = await workFields(drop, say);
+  if (work.refusal) return work.refusal;
+  say("Sending…");
+  // The box's fields travel with the work's, before the message.
+  return postToDrop(drop, "message", written, [...work.fields, ["box", secrets.boxId], ["read", secrets.readSecret]]);
+}
