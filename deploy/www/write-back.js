@@ -21,9 +21,11 @@ export const FOLLOW_UP_SENT =
   "Your message was sent. Only the recipient can read it. Their answers show here when you read the replies again.";
 const NOTHING_SENT = "Nothing was sent; what you typed is still here.";
 
-// The text of a follow-up in the conversation `boxId`.
-export function followUpText(text, boxId) {
-  return `${text}\n\n${REPLY_BOX_PREFIX}${boxId}\n`;
+// What follows a follow-up's text, with its line feeds kept as they are
+// (the text's own line breaks travel as CR LF, as a form posts them): an
+// empty line and the conversation's box.
+export function followUpLine(boxId) {
+  return `\n\n${REPLY_BOX_PREFIX}${boxId}\n`;
 }
 
 // { sent: true } or { sent: false, report, hint }. A form is { drop, keyLine,
@@ -33,7 +35,7 @@ export function followUpText(text, boxId) {
 export async function writeBack({ drop, keyLine, host, text, secrets }, say) {
   let written;
   try {
-    written = await writeMessage(keyLine, followUpText(text, secrets.boxId), host);
+    written = await writeMessage(keyLine, text, host, undefined, followUpLine(secrets.boxId));
   } catch (error) {
     const report = error instanceof KeyRefusal ? error.message
       : `This browser cannot write the message: ${error.message}`;

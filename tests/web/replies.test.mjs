@@ -19,7 +19,7 @@ import { openReplies, repliesSummary, storedInWords, unlockReplyKey } from "../.
 import {
   NO_CONVERSATION, UNREADABLE, readRepliesAnswer, repliesBody,
 } from "../../deploy/www/replies-read.js";
-import { followUpText, writeBack } from "../../deploy/www/write-back.js";
+import { followUpLine, writeBack } from "../../deploy/www/write-back.js";
 
 globalThis.crypto ??= webcrypto;
 
@@ -173,8 +173,8 @@ describe("what the page says", () => {
 
 describe("writing back", () => {
   test("the follow-up names its conversation after the text", () => {
-    assert.equal(followUpText("One more thing.", "0123456789abcdef0123456789abcdef"),
-      "One more thing.\n\nReply-Box: 0123456789abcdef0123456789abcdef\n");
+    assert.equal(followUpLine("0123456789abcdef0123456789abcdef"),
+      "\n\nReply-Box: 0123456789abcdef0123456789abcdef\n");
   });
 
   test("a key the program refuses sends nothing, in the program's words", async () => {

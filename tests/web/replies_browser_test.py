@@ -207,7 +207,7 @@ def case_writes_back(page):
     assert page.driver.switch_to.active_element.get_attribute("id") == "follow-up-sent"
     assert page.value("follow-up") == ""
     message = new_arrival(context, before)
-    assert context.opened(message) == sent_bytes(FOLLOW_UP + "\n\nReply-Box: %s\n" % context.box)
+    assert context.opened(message) == sent_bytes(FOLLOW_UP) + b"\n\nReply-Box: %s\n" % context.box.encode()
     ((headers, body, fields),) = drop_posts(page.driver)
     assert headers.get("Accept") == "application/json", headers
     assert list(fields) == ["challenge", "work", "box", "read", "message"], body[:300]
