@@ -2461,6 +2461,12 @@ function startOpenPage(document) {
     $("reply").hidden = !route.allowed;
   }
 
+  // The form in place of the Reply button, or the button again.
+  function showReplyForm(shown) {
+    $("reply-form").hidden = !shown;
+    $("reply").hidden = shown;
+  }
+
   function closeReply() {
     $("reply-form").hidden = true;
     $("reply-text").value = "";
@@ -2471,7 +2477,7 @@ function startOpenPage(document) {
 
   $("reply").addEventListener("click", () => {
     $("reply-label").textContent = `Your reply to message ${state.shown.number}`;
-    $("reply-form").hidden = false;
+    showReplyForm(true);
     $("reply-text").focus();
   });
 
@@ -2510,6 +2516,7 @@ function startOpenPage(document) {
 
   $("cancel-reply").addEventListener("click", () => {
     closeReply();
+    showReplyForm(false);
     $("reply").focus();
   });
 

@@ -347,6 +347,12 @@ export function startOpenPage(document) {
     $("reply").hidden = !route.allowed;
   }
 
+  // The form in place of the Reply button, or the button again.
+  function showReplyForm(shown) {
+    $("reply-form").hidden = !shown;
+    $("reply").hidden = shown;
+  }
+
   function closeReply() {
     $("reply-form").hidden = true;
     $("reply-text").value = "";
@@ -357,7 +363,7 @@ export function startOpenPage(document) {
 
   $("reply").addEventListener("click", () => {
     $("reply-label").textContent = `Your reply to message ${state.shown.number}`;
-    $("reply-form").hidden = false;
+    showReplyForm(true);
     $("reply-text").focus();
   });
 
@@ -396,6 +402,7 @@ export function startOpenPage(document) {
 
   $("cancel-reply").addEventListener("click", () => {
     closeReply();
+    showReplyForm(false);
     $("reply").focus();
   });
 
