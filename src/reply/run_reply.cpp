@@ -6,6 +6,7 @@
 
 #include "common/globals.h"
 #include "crypt/message_writer.h"
+#include "format/printable_text.h"
 #include "format/reply_block.h"
 #include "reply/bounded_file.h"
 #include "reply/drop_answer.h"
@@ -29,7 +30,9 @@ std::string ReplyName(const std::string& reply) {
     return reply == "-" ? "standard input" : Quoted(reply);
 }
 
-// The drop's answer on standard output, or why there is none.
+// The drop's answer on standard output, or why there is none. The answer
+// comes from whatever server the block names: its text reaches the
+// terminal with control characters spelt out.
 int ReportAnswer(const std::string& drop, const DropExchange& exchange) {
     if (!exchange.reached) return Fail("no answer from the drop at " + drop + ": " + exchange.error);
     const auto answer = ReadDropAnswer(exchange.body);
@@ -39,9 +42,9 @@ int ReportAnswer(const std::string& drop, const DropExchange& exchange) {
     }
     if (!answer->sent || exchange.status != 200) {
         return Fail("the drop refused the reply (status " + std::to_string(exchange.status) +
-                    "): " + answer->text);
+                    "): " + PrintableText(answer->text));
     }
-    std::cout << answer->text << std::endl;
+    std::cout << PrintableText(answer->text) << std::endl;
     return 0;
 }
 
