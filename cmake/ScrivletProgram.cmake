@@ -15,18 +15,20 @@ function(scrivlet_library name)
   endif()
 endfunction()
 
-# scrivlet_program(NAME MAIN SOURCE LIBRARIES LIBRARY... [MANUAL PAGE]):
-# the program NAME, built into the top of the build tree (where the tests
-# and scripts look for it) and installed with its manual page.
+# scrivlet_program(NAME MAIN SOURCE LIBRARIES LIBRARY... [MANUAL PAGE]
+# [SHARED_SYSTEM]): the program NAME, built into the top of the build tree
+# (where the tests and scripts look for it) and installed with its manual
+# page. SHARED_SYSTEM: never fully static, for a program that needs the
+# system's shared libraries (name resolution, TLS).
 function(scrivlet_program name)
-  cmake_parse_arguments(PROGRAM "" "MAIN;MANUAL" "LIBRARIES" ${ARGN})
+  cmake_parse_arguments(PROGRAM "SHARED_SYSTEM" "MAIN;MANUAL" "LIBRARIES" ${ARGN})
   add_executable(${name} ${PROGRAM_MAIN})
   target_link_libraries(${name} PRIVATE ${PROGRAM_LIBRARIES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
   if(SCRIVLET_STATIC)
     target_link_options(${name} PRIVATE -Wl,--gc-sections)
   endif()
-  if(SCRIVLET_FULLY_STATIC)
+  if(SCRIVLET_FULLY_STATIC AND NOT PROGRAM_SHARED_SYSTEM)
     target_link_options(${name} PRIVATE -static)
   endif()
   install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

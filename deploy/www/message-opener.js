@@ -45,8 +45,8 @@ async function openDate(date, messageKey, iv) {
 }
 
 // The first message in `input` (a byte string): { text (bytes), keyId (a
-// byte string), written (the date, as the opener shows it) }. Throws
-// MessageProblem.
+// byte string), written (the date, as the opener shows it), host (the
+// distribution host its second line names) }. Throws MessageProblem.
 export async function openMessage(input, key) {
   const sections = readMessageSections(input);
   const cipher = sections.text;
@@ -61,5 +61,5 @@ export async function openMessage(input, key) {
     throw new MessageProblem("the fingerprint does not match the text: the message was altered or damaged");
   }
   const written = await openDate(sections.date, messageKey, iv);
-  return { text, keyId: sections.keyId, written };
+  return { text, keyId: sections.keyId, written, host: sections.host };
 }

@@ -141,12 +141,15 @@ function skipToBanner(lines) {
   lines.advance();
 }
 
+// The distribution host the line names ("" for none).
 function readHostLine(lines) {
   requireLine(lines);
   if (!lines.line.startsWith(HOST_LINE_PREFIX) && lines.line !== HOST_LINE_PREFIX.slice(0, -1)) {
     throw damaged(lines.number, `expected "${HOST_LINE_PREFIX}<host>"`);
   }
+  const host = lines.line.slice(HOST_LINE_PREFIX.length);
   lines.advance();
+  return host;
 }
 
 function readKeyIdLine(lines) {
@@ -217,13 +220,13 @@ function readFingerprintLine(lines) {
   return line.slice(1);
 }
 
-// The parts of the first message in `text` (a byte string): { keyId,
+// The parts of the first message in `text` (a byte string): { host, keyId,
 // keyBlock, iv, text, fingerprint, date }, each block { data, firstLine }.
 // Throws MessageProblem.
 export function readMessageSections(text) {
   const lines = new MessageLines(text);
   skipToBanner(lines);
-  readHostLine(lines);
+  const host = readHostLine(lines);
   const keyId = readKeyIdLine(lines);
   readLine(lines, "", "an empty line");
   const keyBlock = readBlock(lines, true, "key block");
@@ -237,5 +240,5 @@ export function readMessageSections(text) {
   const date = readBlock(lines, true, "date block");
   requireLine(lines);
   if (lines.line !== BLOCK_MARKER) throw damaged(lines.number, 'expected the closing "*"');
-  return { keyId, keyBlock, iv, text: textBlock, fingerprint, date };
+  return { host, keyId, keyBlock, iv, text: textBlock, fingerprint, date };
 }

@@ -509,12 +509,15 @@ function skipToBanner(lines) {
   lines.advance();
 }
 
+// The distribution host the line names ("" for none).
 function readHostLine(lines) {
   requireLine(lines);
   if (!lines.line.startsWith(HOST_LINE_PREFIX) && lines.line !== HOST_LINE_PREFIX.slice(0, -1)) {
     throw damaged(lines.number, `expected "${HOST_LINE_PREFIX}<host>"`);
   }
+  const host = lines.line.slice(HOST_LINE_PREFIX.length);
   lines.advance();
+  return host;
 }
 
 function readKeyIdLine(lines) {
@@ -585,13 +588,13 @@ function readFingerprintLine(lines) {
   return line.slice(1);
 }
 
-// The parts of the first message in `text` (a byte string): { keyId,
+// The parts of the first message in `text` (a byte string): { host, keyId,
 // keyBlock, iv, text, fingerprint, date }, each block { data, firstLine }.
 // Throws MessageProblem.
 function readMessageSections(text) {
   const lines = new MessageLines(text);
   skipToBanner(lines);
-  readHostLine(lines);
+  const host = readHostLine(lines);
   const keyId = readKeyIdLine(lines);
   readLine(lines, "", "an empty line");
   const keyBlock = readBlock(lines, true, "key block");
@@ -605,7 +608,7 @@ function readMessageSections(text) {
   const date = readBlock(lines, true, "date block");
   requireLine(lines);
   if (lines.line !== BLOCK_MARKER) throw damaged(lines.number, 'expected the closing "*"');
-  return { keyId, keyBlock, iv, text: textBlock, fingerprint, date };
+  return { host, keyId, keyBlock, iv, text: textBlock, fingerprint, date };
 }
 
 return { MessageProblem, damaged, bannerPrefix, readMessageSections };
@@ -771,8 +774,8 @@ async function openDate(date, messageKey, iv) {
 }
 
 // The first message in `input` (a byte string): { text (bytes), keyId (a
-// byte string), written (the date, as the opener shows it) }. Throws
-// MessageProblem.
+// byte string), written (the date, as the opener shows it), host (the
+// distribution host its second line names) }. Throws MessageProblem.
 async function openMessage(input, key) {
   const sections = readMessageSections(input);
   const cipher = sections.text;
@@ -787,7 +790,7 @@ async function openMessage(input, key) {
     throw new MessageProblem("the fingerprint does not match the text: the message was altered or damaged");
   }
   const written = await openDate(sections.date, messageKey, iv);
-  return { text, keyId: sections.keyId, written };
+  return { text, keyId: sections.keyId, written, host: sections.host };
 }
 
 return { openMessage };
@@ -1472,6 +1475,641 @@ async function unlockKey(inspected, passphrase = "") {
 return { MOST_KEY_FILE_BYTES, KeyFileProblem, inspectKeyFile, unlockKey };
 })();
 
+// reply-block.js
+modules["reply-block.js"] = (() => {
+// The reply block (the programs' format/reply_block.h): what a visitor who
+// wants answers appends to the text inside the encrypted message. The text,
+// then "\n\n", then four lines, each ended by a line feed:
+//   Reply-Box: <box ID, 32 lower-case hex digits>
+//   Reply-Token: <reply token, 64 lower-case hex digits>
+//   Key:reply:<the reply key's hex>
+//   Reply-Drop: <the drop's absolute URL>
+// Taking the block off gives back the text exactly as it was typed. The
+// page's writer sends every line break as CR LF, as a browser posts a form:
+// a block whose lines, and the line before them, all end with CR LF reads
+// alike. The drop's URL is printable ASCII, no space, as a browser writes
+// an absolute address.
+
+const {
+  BOX_ID_DIGITS, KEY_LINE_PREFIX, REPLY_BOX_PREFIX, REPLY_DROP_PREFIX, REPLY_KEY_ID, REPLY_TOKEN_DIGITS,
+  REPLY_TOKEN_PREFIX,
+} = modules["contract.js"];
+
+const REPLY_KEY_PREFIX = `${KEY_LINE_PREFIX}${REPLY_KEY_ID}:`;
+
+// The text with the block of { box, token, keyHex, drop } after it.
+function appendReplyBlock(text, { box, token, keyHex, drop }) {
+  return `${text}\n\n${REPLY_BOX_PREFIX}${box}\n${REPLY_TOKEN_PREFIX}${token}\n` +
+    `${REPLY_KEY_PREFIX}${keyHex}\n${REPLY_DROP_PREFIX}${drop}\n`;
+}
+
+const hexOf = (digits) => new RegExp(`^[0-9a-f]{${digits}}$`);
+
+// { text, box, token, keyHex, keyLine, drop } of an opened text that ends
+// with a well-formed reply block, else null.
+function readReplyBlock(opened) {
+  const end = opened.endsWith("\r\n") ? "\r\n" : "\n";
+  if (!opened.endsWith(end)) return null;
+  const lines = opened.slice(0, -end.length).split(end);
+  if (lines.length < 6 || lines[lines.length - 5] !== "") return null;
+  const [box, token, keyLine, drop] = lines.slice(-4);
+  const fields = {
+    box: box.startsWith(REPLY_BOX_PREFIX) ? box.slice(REPLY_BOX_PREFIX.length) : null,
+    token: token.startsWith(REPLY_TOKEN_PREFIX) ? token.slice(REPLY_TOKEN_PREFIX.length) : null,
+    keyHex: keyLine.startsWith(REPLY_KEY_PREFIX) ? keyLine.slice(REPLY_KEY_PREFIX.length) : null,
+    drop: drop.startsWith(REPLY_DROP_PREFIX) ? drop.slice(REPLY_DROP_PREFIX.length) : null,
+  };
+  if (!hexOf(BOX_ID_DIGITS).test(fields.box ?? "")) return null;
+  if (!hexOf(REPLY_TOKEN_DIGITS).test(fields.token ?? "")) return null;
+  if (!/^[0-9a-fA-F]+$/.test(fields.keyHex ?? "")) return null;
+  if (!/^https?:\/\/[\x21-\x7e]+$/.test(fields.drop ?? "")) return null;
+  const text = lines.slice(0, -5).join(end);
+  return { ...fields, keyLine, text };
+}
+
+return { appendReplyBlock, readReplyBlock };
+})();
+
+// base64-lines.js
+modules["base64-lines.js"] = (() => {
+// Base64 in the lines a message carries: 72 characters each, every line,
+// the last one too, ended by a single line feed; no data is one empty line.
+// Encodes into one byte array sized up front, so that megabytes cost linear
+// time.
+
+const { BASE64_LINE_LENGTH } = modules["contract.js"];
+
+const ALPHABET = new TextEncoder().encode("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+const EQUALS = 0x3d;
+const LINE_FEED = 0x0a;
+// The bytes one full line holds.
+const LINE_BYTES = (BASE64_LINE_LENGTH / 4) * 3;
+
+// The number of characters, line feeds included, that `size` bytes take.
+function linesSize(size) {
+  const characters = Math.ceil(size / 3) * 4;
+  return characters + Math.max(1, Math.ceil(characters / BASE64_LINE_LENGTH));
+}
+
+// Writes the base64 of bytes[from, to) at out[at]; returns where it ended.
+function encodeRun(bytes, from, to, out, at) {
+  let i = from;
+  for (; i + 3 <= to; i += 3) {
+    const bits = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
+    out[at++] = ALPHABET[bits >> 18];
+    out[at++] = ALPHABET[(bits >> 12) & 63];
+    out[at++] = ALPHABET[(bits >> 6) & 63];
+    out[at++] = ALPHABET[bits & 63];
+  }
+  const rest = to - i;
+  if (rest > 0) {
+    const second = rest === 2 ? bytes[i + 1] : 0;
+    out[at++] = ALPHABET[bytes[i] >> 2];
+    out[at++] = ALPHABET[((bytes[i] & 3) << 4) | (second >> 4)];
+    out[at++] = rest === 2 ? ALPHABET[(second & 15) << 2] : EQUALS;
+    out[at++] = EQUALS;
+  }
+  return at;
+}
+
+// The base64 lines of `bytes` (a Uint8Array) as a string.
+function base64Lines(bytes) {
+  const out = new Uint8Array(linesSize(bytes.length));
+  let at = 0;
+  let done = 0;
+  for (; bytes.length - done > LINE_BYTES; done += LINE_BYTES) {
+    at = encodeRun(bytes, done, done + LINE_BYTES, out, at);
+    out[at++] = LINE_FEED;
+  }
+  at = encodeRun(bytes, done, bytes.length, out, at);
+  out[at] = LINE_FEED;
+  return new TextDecoder().decode(out);
+}
+
+return { base64Lines };
+})();
+
+// key-line.js
+modules["key-line.js"] = (() => {
+// The key line: "Key:" + key ID + ":" + key hex, or the key hex alone. The
+// ID ends at the first colon after the prefix; the hex is the hexadecimal
+// form of a DER SubjectPublicKeyInfo. The key preview (key-text.js) and the
+// writer's own checks (key-checks.js) split a line here, each with its own
+// rules on the parts.
+
+const { KEY_LINE_PREFIX } = modules["contract.js"];
+
+// Splits the line that starts at `from` in `text` (the preview skips the
+// white space before what was pasted; the writer takes the field as it
+// comes). Returns the ID ("" without the prefix) and where the hex starts,
+// { id, hexAt }; null for a prefix without the colon that ends the ID.
+function splitKeyLine(text, from = 0) {
+  if (!text.startsWith(KEY_LINE_PREFIX, from)) return { id: "", hexAt: from };
+  const idAt = from + KEY_LINE_PREFIX.length;
+  const colon = text.indexOf(":", idAt);
+  if (colon < 0) return null;
+  return { id: text.slice(idAt, colon), hexAt: colon + 1 };
+}
+
+// The value of the hexadecimal digit with the character code `code`, or -1.
+function hexValue(code) {
+  if (code >= 0x30 && code <= 0x39) return code - 0x30;
+  const lower = code | 0x20;
+  if (lower >= 0x61 && lower <= 0x66) return lower - 0x61 + 10;
+  return -1;
+}
+
+// The bytes of key hex as the writer reads them: every pair of hexadecimal
+// digits is a byte, whatever stands between them (so a key a mail program
+// wrapped still reads); an odd last digit is dropped.
+function keyHexBytes(hex) {
+  const bytes = new Uint8Array(hex.length >> 1);
+  let size = 0;
+  let high = -1;
+  for (let i = 0; i < hex.length; i++) {
+    const value = hexValue(hex.charCodeAt(i));
+    if (value < 0) continue;
+    if (high < 0) {
+      high = value;
+    } else {
+      bytes[size++] = (high << 4) | value;
+      high = -1;
+    }
+  }
+  return bytes.subarray(0, size);
+}
+
+// The key line for a key ID ("" for none) and the key's DER.
+function formatKeyLine(id, der) {
+  const hex = Array.from(der, (b) => b.toString(16).padStart(2, "0")).join("");
+  return (id ? `${KEY_LINE_PREFIX}${id}:` : "") + hex;
+}
+
+return { splitKeyLine, hexValue, keyHexBytes, formatKeyLine };
+})();
+
+// line-breaks.js
+modules["line-breaks.js"] = (() => {
+// Line breaks as a browser posts every field of a form: a line feed, a
+// carriage return and a CR LF alike become CR LF.
+
+function withCrLf(text) {
+  return text.replace(/\r\n?|\n/g, "\r\n");
+}
+
+return { withCrLf };
+})();
+
+// key-checks.js
+modules["key-checks.js"] = (() => {
+// The program's own checks on the key a form posts, for a page that writes
+// the message itself: it must refuse exactly the keys the program refuses,
+// with the line the program answers, and accept every key the program
+// accepts. The program reads the key field in three steps:
+//  - the key text: "Key:" + ID + ":" + hex, or bare hex; an ID holding a line
+//    break, no colon or nothing after it, hex shorter than 10 bytes or not
+//    opening with five hexadecimal digits are an invalid format;
+//  - the hex: every pair of hexadecimal digits is a byte, whatever stands
+//    between them (so a key a mail program wrapped still reads), an odd
+//    last digit is dropped;
+//  - the bytes: a SubjectPublicKeyInfo holding an RSA key, read as BER (long
+//    or indefinite lengths, anything after it ignored), within the size
+//    limits, with an odd modulus, an odd public exponent between 1 and the
+//    modulus, and room for the 16-byte message key under OAEP with SHA-1.
+// A key refused in the last two steps makes the program answer that the
+// encryption failed.
+
+const {
+  CGI_ENCRYPTION_FAILED, CGI_INVALID_KEY, CHECKED_HEX_DIGITS, LARGEST_EXPONENT_BITS,
+  LARGEST_FREE_EXPONENT_MODULUS_BITS, LARGEST_MODULUS_BITS, SHORTEST_KEY_HEX, SMALLEST_MODULUS_BITS,
+} = modules["contract.js"];
+const { hexValue, keyHexBytes, splitKeyLine } = modules["key-line.js"];
+const { withCrLf } = modules["line-breaks.js"];
+const {
+  BIT_STRING, CONSTRUCTED, INTEGER, NULL_TAG, OBJECT_ID, RSA_ENCRYPTION_ARCS, RSA_ENCRYPTION_FIRST_OCTET, SEQUENCE,
+  bitLength, rsaPublicKey, subjectPublicKeyInfo,
+} = modules["rsa-der.js"];
+
+// A key the program refuses; the message is the program's answer line.
+class KeyRefusal extends Error {
+  constructor(answer) {
+    super(answer);
+    this.name = "KeyRefusal";
+  }
+}
+
+// The hex at first sight, as the program sees it: at least so many bytes
+// (UTF-8, as the form posts them), the first few hexadecimal digits.
+function looksLikeKeyHex(hex) {
+  if (new TextEncoder().encode(hex).length < SHORTEST_KEY_HEX) return false;
+  for (let i = 0; i < CHECKED_HEX_DIGITS; i++) {
+    if (hexValue(hex.charCodeAt(i)) < 0) return false;
+  }
+  return true;
+}
+
+// Splits the posted key field into { id, hex }; an ID with a line break in
+// it would add lines to the message.
+function splitKeyText(posted) {
+  const split = splitKeyLine(posted);
+  if (!split || /[\r\n]/.test(split.id)) throw new KeyRefusal(CGI_INVALID_KEY);
+  const hex = posted.slice(split.hexAt);
+  if (!looksLikeKeyHex(hex)) throw new KeyRefusal(CGI_INVALID_KEY);
+  return { id: split.id, hex };
+}
+
+function refuse() {
+  throw new KeyRefusal(CGI_ENCRYPTION_FAILED);
+}
+
+// A BER reader over bytes[at, limit). Elements of definite length bound what
+// their content may read; indefinite ones run to their end-of-content octets
+// within what their parent may read.
+class BerReader {
+  constructor(bytes, at, limit, parent = null, indefinite = false) {
+    this.bytes = bytes;
+    this.at = at;
+    this.limit = limit;
+    this.parent = parent;
+    this.indefinite = indefinite;
+  }
+
+  byte() {
+    if (this.at >= this.limit) refuse();
+    return this.bytes[this.at++];
+  }
+
+  // The content length after a tag, or null for an indefinite length.
+  length() {
+    const first = this.byte();
+    if (first < 0x80) return first;
+    let octets = first & 0x7f;
+    if (octets === 0) return null;
+    let length = 0;
+    while (octets-- > 0) {
+      length = length * 256 + this.byte();
+    }
+    return length;
+  }
+
+  // Opens an element with `tag`; returns a reader over its content.
+  open(tag) {
+    if (this.byte() !== tag) refuse();
+    const length = this.length();
+    if (length === null) {
+      if (!(tag & CONSTRUCTED)) refuse();
+      return new BerReader(this.bytes, this.at, this.limit, this, true);
+    }
+    if (length > this.limit - this.at) refuse();
+    return new BerReader(this.bytes, this.at, this.at + length, this, false);
+  }
+
+  endReached() {
+    if (!this.indefinite) return this.at === this.limit;
+    return this.limit - this.at >= 2 && this.bytes[this.at] === 0 && this.bytes[this.at + 1] === 0;
+  }
+
+  // Closes the element: its content must be read to its end.
+  close() {
+    if (!this.endReached()) refuse();
+    this.parent.at = this.indefinite ? this.at + 2 : this.limit;
+  }
+
+  // A non-negative INTEGER: its bytes without leading zeros. A negative one,
+  // never a usable modulus or exponent, is refused here.
+  naturalNumber() {
+    const content = this.open(INTEGER);
+    let start = content.at;
+    if (start < content.limit && this.bytes[start] & 0x80) refuse();
+    while (start < content.limit && this.bytes[start] === 0) start++;
+    content.at = content.limit;
+    content.close();
+    return this.bytes.subarray(start, content.limit);
+  }
+
+  // An OBJECT IDENTIFIER's first octet (its first two arcs) and other arcs;
+  // an arc too long for the program's 32 bits never equals a wanted one.
+  objectId() {
+    const content = this.open(OBJECT_ID);
+    const first = content.byte();
+    const arcs = [];
+    while (!content.endReached()) {
+      let arc = 0;
+      let octet;
+      do {
+        octet = content.byte();
+        arc = arc * 128 + (octet & 0x7f);
+      } while (octet & 0x80);
+      arcs.push(arc);
+    }
+    content.close();
+    return { first, arcs };
+  }
+
+  nullValue() {
+    this.open(NULL_TAG).close();
+  }
+}
+
+function isRsaEncryption({ first, arcs }) {
+  return (
+    first === RSA_ENCRYPTION_FIRST_OCTET &&
+    arcs.length === RSA_ENCRYPTION_ARCS.length &&
+    arcs.every((arc, i) => arc === RSA_ENCRYPTION_ARCS[i])
+  );
+}
+
+// { modulus, exponent } (big-endian bytes, no leading zeros) of a
+// SubjectPublicKeyInfo at the start of `der`, read as the program reads it.
+function readRsaPublicKey(der) {
+  const info = new BerReader(der, 0, der.length).open(SEQUENCE);
+  const algorithm = info.open(SEQUENCE);
+  if (!isRsaEncryption(algorithm.objectId())) refuse();
+  if (!algorithm.endReached()) algorithm.nullValue();
+  algorithm.close();
+  const bits = info.open(BIT_STRING);
+  if (bits.byte() !== 0) refuse();
+  const rsaKey = bits.open(SEQUENCE);
+  const modulus = rsaKey.naturalNumber();
+  const exponent = rsaKey.naturalNumber();
+  rsaKey.close();
+  bits.close();
+  info.close();
+  return { modulus, exponent };
+}
+
+const isOdd = (number) => number.length > 0 && (number[number.length - 1] & 1) === 1;
+
+// a < b for numbers of the same length.
+function isBelow(a, b) {
+  const differing = a.findIndex((byte, i) => byte !== b[i]);
+  return differing >= 0 && a[differing] < b[differing];
+}
+
+// The program's limits, then what its RSA step requires: an odd modulus
+// above 1, an odd exponent above 1 and below the modulus. Only lengths and
+// bytes are compared, so that a huge number costs no arithmetic.
+function checkUsable({ modulus, exponent }) {
+  const modulusBits = bitLength(modulus);
+  const exponentBits = bitLength(exponent);
+  if (modulusBits > LARGEST_MODULUS_BITS) refuse();
+  if (modulusBits > LARGEST_FREE_EXPONENT_MODULUS_BITS && exponentBits > LARGEST_EXPONENT_BITS) refuse();
+  if (!isOdd(modulus) || !isOdd(exponent) || exponentBits < 2) refuse();
+  if (exponentBits > modulusBits || (exponentBits === modulusBits && !isBelow(exponent, modulus))) refuse();
+  if (modulusBits < SMALLEST_MODULUS_BITS) refuse();
+}
+
+// Reads a posted key field as the program does. Returns { keyId (string),
+// spki (DER Uint8Array) }; throws KeyRefusal with the program's answer for a
+// key it refuses.
+function readPostedKey(keyField) {
+  const { id, hex } = splitKeyText(withCrLf(keyField));
+  const key = readRsaPublicKey(keyHexBytes(hex));
+  checkUsable(key);
+  // The ID as the program receives it: a lone surrogate posted as U+FFFD.
+  const keyId = new TextDecoder().decode(new TextEncoder().encode(id));
+  // The key as DER, the one encoding the browser's Web Crypto must import,
+  // whatever BER form the program read.
+  return { keyId, spki: subjectPublicKeyInfo(rsaPublicKey(key.modulus, key.exponent)) };
+}
+
+return { KeyRefusal, readPostedKey };
+})();
+
+// text-cipher.js
+modules["text-cipher.js"] = (() => {
+// AES-128 as a message uses it, built on the browser's Web Crypto, which
+// offers CBC only with PKCS #7 padding:
+//  - the text in CBC with ciphertext stealing: CBC over the text padded with
+//    zero bytes to whole blocks, the last two cipher blocks exchanged and the
+//    final one cut to the length of the text's last block (whole or not);
+//    the text must be longer than one block;
+//  - the date stamp in plain CBC with PKCS #7 padding.
+// The message key and IV are 16 bytes each.
+
+const BLOCK = 16;
+
+function importAesKey(messageKey) {
+  return crypto.subtle.importKey("raw", messageKey, "AES-CBC", false, ["encrypt"]);
+}
+
+async function cbcWithPadding(messageKey, iv, plain) {
+  const key = await importAesKey(messageKey);
+  return new Uint8Array(await crypto.subtle.encrypt({ name: "AES-CBC", iv }, key, plain));
+}
+
+// The text (a Uint8Array of more than 16 bytes) in CBC with ciphertext
+// stealing.
+async function encryptText(messageKey, iv, text) {
+  if (text.length <= BLOCK) throw new RangeError("ciphertext stealing needs more than one block");
+  const blocks = Math.ceil(text.length / BLOCK);
+  const lastSize = text.length - (blocks - 1) * BLOCK;
+  const padded = new Uint8Array(blocks * BLOCK);
+  padded.set(text);
+  // Web Crypto adds one block of padding, after the blocks wanted here.
+  const cbc = await cbcWithPadding(messageKey, iv, padded);
+  const beforeLastTwo = (blocks - 2) * BLOCK;
+  const out = new Uint8Array(text.length);
+  out.set(cbc.subarray(0, beforeLastTwo));
+  out.set(cbc.subarray(beforeLastTwo + BLOCK, beforeLastTwo + 2 * BLOCK), beforeLastTwo);
+  out.set(cbc.subarray(beforeLastTwo, beforeLastTwo + lastSize), beforeLastTwo + BLOCK);
+  return out;
+}
+
+// `plain` in CBC with PKCS #7 padding.
+function encryptPadded(messageKey, iv, plain) {
+  return cbcWithPadding(messageKey, iv, plain);
+}
+
+return { encryptText, encryptPadded };
+})();
+
+// message-writer.js
+modules["message-writer.js"] = (() => {
+// Writes in the page, from the key field and the text a visitor typed, the
+// very message the program's CGI mode writes for the same form: the same
+// key checks and answers, the text as the form posts it, the same layout.
+// Only the message key, the IV and the second of writing differ, as they
+// differ between any two runs of the program. Built on Web Crypto (RSA-OAEP
+// with SHA-1, AES-CBC, its random source) and the page's own MD5; runs
+// under node as well. Layout, every line ended by a single line feed:
+//   Scrivlet Encoder/Decoder Version: 1.6
+//   Available from <distribution host>
+//   ID:<key ID>
+//   <empty line>
+//   *<base64 of the message key under RSA-OAEP (SHA-1)>
+//   *<base64 of the IV>
+//   **
+//   <base64 of the text, padded with spaces to 17 bytes, in AES-128 CBC
+//    with ciphertext stealing>
+//   *<MD5 of the padded text, 32 upper-case hex digits>
+//   *<base64 of "dt=<seconds>," in AES-128 CBC with PKCS #7 padding>
+//   *
+// with base64 in lines of 72 characters.
+
+const { base64Lines } = modules["base64-lines.js"];
+const {
+  BANNER_LINE, BLOCK_MARKER, HEADER_END_LINE, HOST_LINE_PREFIX, IV_SIZE, KEY_ID_LINE_PREFIX, MESSAGE_KEY_SIZE,
+  MINIMUM_TEXT_SIZE, TEXT_PADDING,
+} = modules["contract.js"];
+const { KeyRefusal, readPostedKey } = modules["key-checks.js"];
+const { withCrLf } = modules["line-breaks.js"];
+const { md5Hex } = modules["md5.js"];
+const { encryptPadded, encryptText } = modules["text-cipher.js"];
+
+{ KeyRefusal };
+
+// True where the browser offers Web Crypto: a secure context (HTTPS or a
+// loopback address).
+function canEncryptLocally() {
+  return Boolean(globalThis.crypto?.subtle);
+}
+
+// The text as the program receives it from the form: UTF-8, line breaks as
+// CR LF, padded with spaces to the shortest text the cipher mode takes.
+function textAsEncrypted(text) {
+  const posted = new TextEncoder().encode(withCrLf(text));
+  if (posted.length >= MINIMUM_TEXT_SIZE) return posted;
+  const padded = new Uint8Array(MINIMUM_TEXT_SIZE).fill(TEXT_PADDING.charCodeAt(0));
+  padded.set(posted);
+  return padded;
+}
+
+// Web Crypto may refuse a key the program takes (some browsers bound the
+// exponent or the modulus more tightly): a plain error, not a refusal.
+async function encryptMessageKey(spki, messageKey) {
+  try {
+    const algorithm = { name: "RSA-OAEP", hash: "SHA-1" };
+    const publicKey = await crypto.subtle.importKey("spki", spki, algorithm, false, ["encrypt"]);
+    return new Uint8Array(await crypto.subtle.encrypt(algorithm, publicKey, messageKey));
+  } catch (error) {
+    throw new Error(`this browser cannot encrypt for the key: ${error.name} ${error.message}`.trim());
+  }
+}
+
+function freshSecrets() {
+  return {
+    messageKey: crypto.getRandomValues(new Uint8Array(MESSAGE_KEY_SIZE)),
+    iv: crypto.getRandomValues(new Uint8Array(IV_SIZE)),
+    seconds: Math.floor(Date.now() / 1000),
+  };
+}
+
+function checkedSecrets({ messageKey, iv, seconds }) {
+  if (messageKey?.length !== MESSAGE_KEY_SIZE || iv?.length !== IV_SIZE || !Number.isSafeInteger(seconds)) {
+    throw new TypeError("a fixed message key and IV take 16 bytes each, the time whole seconds");
+  }
+  return { messageKey: Uint8Array.from(messageKey), iv: Uint8Array.from(iv), seconds };
+}
+
+// The message for `text` to the key in `keyField` (the form's "key" field as
+// posted), naming `host` as the distribution host. `fixed` ({ messageKey, iv,
+// seconds }) replaces the fresh random values and the clock, for tests only.
+// Throws KeyRefusal, its message the program's answer line, for a key the
+// program refuses; a plain Error when Web Crypto cannot use a key the
+// program accepts.
+async function writeMessage(keyField, text, host, fixed) {
+  const key = readPostedKey(keyField);
+  const { messageKey, iv, seconds } = fixed ? checkedSecrets(fixed) : freshSecrets();
+  const plain = textAsEncrypted(text);
+  const [keyBlock, textBlock, dateBlock] = await Promise.all([
+    encryptMessageKey(key.spki, messageKey),
+    encryptText(messageKey, iv, plain),
+    encryptPadded(messageKey, iv, new TextEncoder().encode(`dt=${seconds},`)),
+  ]);
+  return (
+    `${BANNER_LINE}\n${HOST_LINE_PREFIX}${host}\n${KEY_ID_LINE_PREFIX}${key.keyId}\n\n` +
+    BLOCK_MARKER + base64Lines(keyBlock) +
+    BLOCK_MARKER + base64Lines(iv) +
+    HEADER_END_LINE + "\n" +
+    base64Lines(textBlock) +
+    BLOCK_MARKER + md5Hex(plain) + "\n" +
+    BLOCK_MARKER + base64Lines(dateBlock) +
+    BLOCK_MARKER + "\n"
+  );
+}
+
+return { canEncryptLocally, writeMessage };
+})();
+
+// reply-sending.js
+modules["reply-sending.js"] = (() => {
+// The desk page's reply to a message that ends with a reply block
+// (reply-block.js): written in the page for the block's reply key by the
+// form page's own writer, then posted as "box", "token" and "message" to
+// the block's drop, which answers in JSON ({"sent":true,"text":"The reply
+// was stored."} or a refusal). The page may connect only to its own server
+// (its Content-Security-Policy says connect-src 'self'), so a block whose
+// drop is elsewhere is answered with scrivlet-reply instead: a message's
+// writer cannot make the recipient's page talk to a server of their choice.
+
+const { KeyRefusal, writeMessage } = modules["message-writer.js"];
+
+// Where the page can send a reply to `drop`: { allowed: true } or
+// { allowed: false, reason }. `pageOrigin` is the page's location.origin
+// ("null" for a copy opened from a file).
+function replyRoute(drop, pageOrigin) {
+  const dropOrigin = new URL(drop).origin;
+  if (dropOrigin === pageOrigin) return { allowed: true };
+  const where = pageOrigin.startsWith("http") ? `from ${pageOrigin}` : "as a saved copy";
+  return {
+    allowed: false,
+    reason: `This page, opened ${where}, sends replies only to its own server, and this message's replies go ` +
+      `to ${drop}. Open the page from ${dropOrigin} to reply here, or reply with the scrivlet-reply program.`,
+  };
+}
+
+// { stored, report } from the drop's answer to the post.
+function readReplyAnswer(drop, status, body) {
+  let answer = null;
+  try {
+    answer = JSON.parse(body);
+  } catch {
+    // not the drop's answer
+  }
+  if (answer && typeof answer.sent === "boolean" && typeof answer.text === "string") {
+    if (answer.sent && status === 200) return { stored: true, report: `The reply was stored at ${drop}.` };
+    return { stored: false, report: `The reply was not stored: ${answer.text}` };
+  }
+  return { stored: false, report: `The reply was not stored: ${drop} answered with status ${status}, not as a drop answers.` };
+}
+
+// The form body the drop takes for a reply.
+function replyBody(block, message) {
+  return new URLSearchParams([["box", block.box], ["token", block.token], ["message", message]]).toString();
+}
+
+// Writes `text` for the block's key (the message naming `host`, as the
+// visitor's own message did) and posts it to the block's drop: the page's
+// one request. Resolves to { stored, report }.
+async function sendReply(block, text, host) {
+  let message;
+  try {
+    message = await writeMessage(block.keyLine, text, host);
+  } catch (error) {
+    const why = error instanceof KeyRefusal ? error.message : error.message || String(error);
+    return { stored: false, report: `The reply could not be written for the writer's reply key: ${why}` };
+  }
+  let response;
+  try {
+    response = await fetch(block.drop, {
+      method: "POST",
+      headers: { "Content-Type": "application/x-www-form-urlencoded", Accept: "application/json" },
+      body: replyBody(block, message),
+      cache: "no-store",
+      credentials: "omit",
+      redirect: "error",
+      referrerPolicy: "no-referrer",
+    });
+  } catch {
+    return { stored: false, report: `The reply was not sent: ${block.drop} could not be reached.` };
+  }
+  return readReplyAnswer(block.drop, response.status, await response.text());
+}
+
+return { replyRoute, readReplyAnswer, replyBody, sendReply };
+})();
+
 // open-page.js
 modules["open-page.js"] = (() => {
 // The page that opens messages (open.html): the private key chosen as a
@@ -1479,7 +2117,11 @@ modules["open-page.js"] = (() => {
 // a Web Crypto key that cannot be exported, in this page's memory only;
 // messages chosen, dropped or pasted, each listed with what it is or why it
 // did not open; a text shown in a read-only field, copied or saved exactly.
-// Nothing is sent anywhere, and no text is ever put into the page as markup.
+// A text that ends with a reply block is shown without it, with Reply: the
+// answer is written here for the block's key and posted to the block's
+// drop (reply-sending.js), the page's one request, made only on Send.
+// Nothing else is sent anywhere, and no text is ever put into the page as
+// markup.
 
 const { byteString } = modules["byte-string.js"];
 const { itemsOf } = modules["mail-items.js"];
@@ -1487,6 +2129,8 @@ const { openMessage } = modules["message-opener.js"];
 const { MessageProblem } = modules["message-sections.js"];
 const { KeyFileProblem, MOST_KEY_FILE_BYTES, inspectKeyFile, unlockKey } = modules["private-key.js"];
 const { printableText } = modules["printable-text.js"];
+const { readReplyBlock } = modules["reply-block.js"];
+const { replyRoute, sendReply } = modules["reply-sending.js"];
 
 // A file past this is not read: no mailbox a desk keeps is that large, and
 // the browser holds the whole file while it opens it.
@@ -1515,7 +2159,7 @@ function reasonOf(error) {
 
 function startOpenPage(document) {
   const $ = (id) => document.getElementById(id);
-  const state = { inspected: null, key: null, items: [], shown: null };
+  const state = { inspected: null, key: null, items: [], shown: null, block: null };
 
   function say(text) {
     $("status").textContent = text;
@@ -1756,7 +2400,9 @@ function startOpenPage(document) {
     item.entry.append(textStep);
     const text = new TextDecoder().decode(item.result.text);
     $("text-label").textContent = `Text of message ${item.number} (${sizeInWords(item.result.text.length)})`;
-    const shown = visibleText(text);
+    state.block = readReplyBlock(text);
+    const shown = visibleText(state.block ? state.block.text : text);
+    offerReply(state.block);
     $("text").value = shown;
     // Room for a short text's lines, and a scroll for a long one.
     $("text").rows = Math.min(20, Math.max(4, shown.split("\n").length + 1));
@@ -1767,6 +2413,8 @@ function startOpenPage(document) {
   function closeText() {
     const item = state.shown;
     state.shown = null;
+    state.block = null;
+    offerReply(null);
     textHome.append(textStep);
     $("text").value = "";
     textStep.hidden = true;
@@ -1799,6 +2447,77 @@ function startOpenPage(document) {
     link.remove();
     setTimeout(() => URL.revokeObjectURL(link.href), 60000);
     say(`The text of message ${state.shown.number} was saved as message-${state.shown.number}.txt.`);
+  });
+
+  // Reply: offered under a text that ends with a reply block.
+  function offerReply(block) {
+    closeReply();
+    $("reply-offer").hidden = !block;
+    if (!block) return;
+    const route = replyRoute(block.drop, document.location.origin);
+    $("reply-about").textContent = route.allowed
+      ? `The writer asked for replies. A reply goes to ${block.drop}, encrypted for the writer alone.`
+      : route.reason;
+    $("reply").hidden = !route.allowed;
+  }
+
+  // The form in place of the Reply button, or the button again.
+  function showReplyForm(shown) {
+    $("reply-form").hidden = !shown;
+    $("reply").hidden = shown;
+  }
+
+  function closeReply() {
+    $("reply-form").hidden = true;
+    $("reply-text").value = "";
+    $("reply-text").readOnly = false;
+    $("send-reply").disabled = false;
+    $("reply-status").textContent = "";
+  }
+
+  $("reply").addEventListener("click", () => {
+    $("reply-label").textContent = `Your reply to message ${state.shown.number}`;
+    showReplyForm(true);
+    $("reply-text").focus();
+  });
+
+  $("reply-form").addEventListener("submit", async (event) => {
+    event.preventDefault();
+    const text = $("reply-text").value;
+    if (text.trim() === "") {
+      $("reply-status").textContent = "Write the reply first.";
+      $("reply-text").focus();
+      return;
+    }
+    const block = state.block;
+    $("send-reply").disabled = true;
+    $("reply-text").readOnly = true;
+    $("reply-status").textContent = "Sending the reply…";
+    const sent = await sendReply(block, text, state.shown.result.host);
+    if (state.block !== block) return;
+    $("reply-status").textContent = sent.report;
+    // A stored reply stays on show, for its copy; it is not sent twice.
+    if (sent.stored) return;
+    $("send-reply").disabled = false;
+    $("reply-text").readOnly = false;
+  });
+
+  $("download-reply").addEventListener("click", () => {
+    const name = `reply-to-message-${state.shown.number}.txt`;
+    const link = document.createElement("a");
+    link.href = URL.createObjectURL(new Blob([$("reply-text").value], { type: "application/octet-stream" }));
+    link.download = name;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+    say(`The reply text was saved as ${name}.`);
+  });
+
+  $("cancel-reply").addEventListener("click", () => {
+    closeReply();
+    showReplyForm(false);
+    $("reply").focus();
   });
 
   $("needs-scripts").hidden = true;

@@ -3,7 +3,11 @@
 // a Web Crypto key that cannot be exported, in this page's memory only;
 // messages chosen, dropped or pasted, each listed with what it is or why it
 // did not open; a text shown in a read-only field, copied or saved exactly.
-// Nothing is sent anywhere, and no text is ever put into the page as markup.
+// A text that ends with a reply block is shown without it, with Reply: the
+// answer is written here for the block's key and posted to the block's
+// drop (reply-sending.js), the page's one request, made only on Send.
+// Nothing else is sent anywhere, and no text is ever put into the page as
+// markup.
 
 import { byteString } from "./byte-string.js";
 import { itemsOf } from "./mail-items.js";
@@ -11,6 +15,8 @@ import { openMessage } from "./message-opener.js";
 import { MessageProblem } from "./message-sections.js";
 import { KeyFileProblem, MOST_KEY_FILE_BYTES, inspectKeyFile, unlockKey } from "./private-key.js";
 import { printableText } from "./printable-text.js";
+import { readReplyBlock } from "./reply-block.js";
+import { replyRoute, sendReply } from "./reply-sending.js";
 
 // A file past this is not read: no mailbox a desk keeps is that large, and
 // the browser holds the whole file while it opens it.
@@ -39,7 +45,7 @@ function reasonOf(error) {
 
 export function startOpenPage(document) {
   const $ = (id) => document.getElementById(id);
-  const state = { inspected: null, key: null, items: [], shown: null };
+  const state = { inspected: null, key: null, items: [], shown: null, block: null };
 
   function say(text) {
     $("status").textContent = text;
@@ -280,7 +286,9 @@ export function startOpenPage(document) {
     item.entry.append(textStep);
     const text = new TextDecoder().decode(item.result.text);
     $("text-label").textContent = `Text of message ${item.number} (${sizeInWords(item.result.text.length)})`;
-    const shown = visibleText(text);
+    state.block = readReplyBlock(text);
+    const shown = visibleText(state.block ? state.block.text : text);
+    offerReply(state.block);
     $("text").value = shown;
     // Room for a short text's lines, and a scroll for a long one.
     $("text").rows = Math.min(20, Math.max(4, shown.split("\n").length + 1));
@@ -291,6 +299,8 @@ export function startOpenPage(document) {
   function closeText() {
     const item = state.shown;
     state.shown = null;
+    state.block = null;
+    offerReply(null);
     textHome.append(textStep);
     $("text").value = "";
     textStep.hidden = true;
@@ -323,6 +333,77 @@ export function startOpenPage(document) {
     link.remove();
     setTimeout(() => URL.revokeObjectURL(link.href), 60000);
     say(`The text of message ${state.shown.number} was saved as message-${state.shown.number}.txt.`);
+  });
+
+  // Reply: offered under a text that ends with a reply block.
+  function offerReply(block) {
+    closeReply();
+    $("reply-offer").hidden = !block;
+    if (!block) return;
+    const route = replyRoute(block.drop, document.location.origin);
+    $("reply-about").textContent = route.allowed
+      ? `The writer asked for replies. A reply goes to ${block.drop}, encrypted for the writer alone.`
+      : route.reason;
+    $("reply").hidden = !route.allowed;
+  }
+
+  // The form in place of the Reply button, or the button again.
+  function showReplyForm(shown) {
+    $("reply-form").hidden = !shown;
+    $("reply").hidden = shown;
+  }
+
+  function closeReply() {
+    $("reply-form").hidden = true;
+    $("reply-text").value = "";
+    $("reply-text").readOnly = false;
+    $("send-reply").disabled = false;
+    $("reply-status").textContent = "";
+  }
+
+  $("reply").addEventListener("click", () => {
+    $("reply-label").textContent = `Your reply to message ${state.shown.number}`;
+    showReplyForm(true);
+    $("reply-text").focus();
+  });
+
+  $("reply-form").addEventListener("submit", async (event) => {
+    event.preventDefault();
+    const text = $("reply-text").value;
+    if (text.trim() === "") {
+      $("reply-status").textContent = "Write the reply first.";
+      $("reply-text").focus();
+      return;
+    }
+    const block = state.block;
+    $("send-reply").disabled = true;
+    $("reply-text").readOnly = true;
+    $("reply-status").textContent = "Sending the reply…";
+    const sent = await sendReply(block, text, state.shown.result.host);
+    if (state.block !== block) return;
+    $("reply-status").textContent = sent.report;
+    // A stored reply stays on show, for its copy; it is not sent twice.
+    if (sent.stored) return;
+    $("send-reply").disabled = false;
+    $("reply-text").readOnly = false;
+  });
+
+  $("download-reply").addEventListener("click", () => {
+    const name = `reply-to-message-${state.shown.number}.txt`;
+    const link = document.createElement("a");
+    link.href = URL.createObjectURL(new Blob([$("reply-text").value], { type: "application/octet-stream" }));
+    link.download = name;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+    say(`The reply text was saved as ${name}.`);
+  });
+
+  $("cancel-reply").addEventListener("click", () => {
+    closeReply();
+    showReplyForm(false);
+    $("reply").focus();
   });
 
   $("needs-scripts").hidden = true;

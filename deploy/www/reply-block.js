@@ -5,7 +5,11 @@
 //   Reply-Token: <reply token, 64 lower-case hex digits>
 //   Key:reply:<the reply key's hex>
 //   Reply-Drop: <the drop's absolute URL>
-// Taking the block off gives back the text exactly as it was typed.
+// Taking the block off gives back the text exactly as it was typed. The
+// page's writer sends every line break as CR LF, as a browser posts a form:
+// a block whose lines, and the line before them, all end with CR LF reads
+// alike. The drop's URL is printable ASCII, no space, as a browser writes
+// an absolute address.
 
 import {
   BOX_ID_DIGITS, KEY_LINE_PREFIX, REPLY_BOX_PREFIX, REPLY_DROP_PREFIX, REPLY_KEY_ID, REPLY_TOKEN_DIGITS,
@@ -25,8 +29,9 @@ const hexOf = (digits) => new RegExp(`^[0-9a-f]{${digits}}$`);
 // { text, box, token, keyHex, keyLine, drop } of an opened text that ends
 // with a well-formed reply block, else null.
 export function readReplyBlock(opened) {
-  if (!opened.endsWith("\n")) return null;
-  const lines = opened.slice(0, -1).split("\n");
+  const end = opened.endsWith("\r\n") ? "\r\n" : "\n";
+  if (!opened.endsWith(end)) return null;
+  const lines = opened.slice(0, -end.length).split(end);
   if (lines.length < 6 || lines[lines.length - 5] !== "") return null;
   const [box, token, keyLine, drop] = lines.slice(-4);
   const fields = {
@@ -38,7 +43,7 @@ export function readReplyBlock(opened) {
   if (!hexOf(BOX_ID_DIGITS).test(fields.box ?? "")) return null;
   if (!hexOf(REPLY_TOKEN_DIGITS).test(fields.token ?? "")) return null;
   if (!/^[0-9a-fA-F]+$/.test(fields.keyHex ?? "")) return null;
-  if (!/^https?:\/\/[^\s]+$/.test(fields.drop ?? "")) return null;
-  const text = lines.slice(0, -5).join("\n");
+  if (!/^https?:\/\/[\x21-\x7e]+$/.test(fields.drop ?? "")) return null;
+  const text = lines.slice(0, -5).join(end);
   return { ...fields, keyLine, text };
 }

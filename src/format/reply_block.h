@@ -9,7 +9,17 @@
 //
 // The block is the text's last five lines. The reply goes to the drop as
 // "box", "token" and "message", the message written for the key line.
+//
+// A page writes its text with every line break as CR LF, as a browser posts
+// a form's fields: a block whose five lines and the line before them all
+// end with CR LF reads alike. The drop's URL is "http://" or "https://"
+// and printable ASCII after it, no space: what a browser gives as a page's
+// absolute address, and all a reader passes on to a web client.
 #pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
 
 const char kReplyBoxPrefix[] = "Reply-Box: ";
 const char kReplyTokenPrefix[] = "Reply-Token: ";
@@ -19,3 +29,16 @@ const char kReplyDropPrefix[] = "Reply-Drop: ";
 // The box ID's and the token's hexadecimal digits.
 const long kBoxIdDigits = 32;
 const long kReplyTokenDigits = 64;
+
+struct ReplyBlock {
+    std::string text;     // the opened text without the block and its empty line
+    std::string box;      // the box ID
+    std::string token;    // the reply token
+    std::string keyHex;   // the reply key's hex
+    std::string keyLine;  // "Key:reply:" and the hex
+    std::string drop;     // the drop's URL
+};
+
+// The block that ends `opened`, a message's text as opened, and the text
+// before it; nothing when the text does not end with a well-formed block.
+std::optional<ReplyBlock> ReadReplyBlock(std::string_view opened);

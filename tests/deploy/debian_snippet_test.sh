@@ -73,11 +73,12 @@ fetch page "$BASE_URL/scrivlet/"
 cmp -s "$work/page.body" "$www/index.html" || fail "/scrivlet/ is not the form page"
 has_header page "Content-Security-Policy: default-src 'self'" || fail "/scrivlet/ has no Content-Security-Policy"
 
-# The page that opens messages may connect nowhere, by the server's header too.
+# The page that opens messages may connect only to its own server (its
+# replies), by the server's header too.
 fetch reader "$BASE_URL/scrivlet/open.html"
 [[ "$(status_of reader)" == 200 ]] || fail "/scrivlet/open.html: status $(status_of reader)"
-has_header reader "Content-Security-Policy: default-src 'self'; connect-src 'none';" ||
-  fail "/scrivlet/open.html has no Content-Security-Policy with connect-src 'none'"
+has_header reader "Content-Security-Policy: default-src 'self'; connect-src 'self';" ||
+  fail "/scrivlet/open.html has no Content-Security-Policy with connect-src 'self'"
 
 fetch other "$BASE_URL/"
 [[ "$(status_of other)" == 200 ]] || fail "the other site: status $(status_of other)"

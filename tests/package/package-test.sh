@@ -3,7 +3,7 @@
 # machine: its fields and file list, lintian's verdict, the README's
 # commands as written (Debian's own lighttpd service, started in a network
 # namespace of its own so that its port 80 meets no other server), no form
-# byte in Debian's upload folder on disk, the three programs from the PATH,
+# byte in Debian's upload folder on disk, the programs from the PATH,
 # write-page from its installed place, the form served by a lighttpd of the
 # test's own through the installed snippet, and a purge that leaves nothing
 # behind.
@@ -17,7 +17,7 @@ enabled_link=/etc/lighttpd/conf-enabled/50-scrivlet.conf
 snippet=/etc/lighttpd/conf-available/50-scrivlet.conf
 cgi_log=/var/log/lighttpd/cgi-stderr.log
 debian_pid_file=/run/lighttpd.pid
-programs=(scrivlet scrivlet-keygen scrivlet-open scrivlet-drop)
+programs=(scrivlet scrivlet-keygen scrivlet-open scrivlet-drop scrivlet-reply)
 drop_config=/etc/scrivlet/drop.conf
 drop_data=/var/lib/scrivlet
 examples=(nginx-scrivlet.conf Caddyfile lighttpd-https.conf)

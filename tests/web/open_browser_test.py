@@ -51,14 +51,16 @@ TYPED = [
 TEXTS = SCRIPTED + TYPED
 SENT = "Your message was sent. Only the recipient can read it."
 INTRO = ("Opens the encrypted messages sent to you, here in this browser. Your private key and the messages stay on "
-         "this device: nothing you choose or type on this page is sent anywhere.")
+         "this device: nothing you choose or type on this page is sent anywhere, except a reply you write to a "
+         "message and send yourself.")
 NEEDS_SCRIPTS = ("Opening messages needs JavaScript, which is off or not supported in this browser. Turn JavaScript "
                  "on for this page and load it again, or open the messages with the scrivlet-open program instead.")
 KEY_READY = "Key ready: tips.pem (2048 bits). It is kept only while this page is open."
 NEEDS_SECURE = ("This browser opens messages only on a protected page: open this page from an address that starts "
                 "with https://, or from a saved copy on this device.")
-# The page's own policy, and the one the shipped lighttpd configuration sends.
-CSP = "default-src 'self'; connect-src 'none'; form-action 'none'; base-uri 'none'; object-src 'none'"
+# The page's own policy, and the one the shipped lighttpd configuration sends:
+# its one request is a reply, to the drop on its own server.
+CSP = "default-src 'self'; connect-src 'self'; form-action 'none'; base-uri 'none'; object-src 'none'"
 SERVED_CSP = CSP + "; frame-ancestors 'none'"
 PAGE_FILES = ("open.html", "open-page.bundle.js", "scrivlet.css")
 
@@ -275,7 +277,7 @@ def case_read_served(page):
 
     requests, _ = network_requests(page.driver)
     assert all(request.startswith("blob:") for request in requests), requests
-    assert connection_refused_by_policy(page, context.base_url + "/")
+    assert connection_refused_by_policy(page, context.outside_url + "/")
 
     # Forgotten: the texts go, the key must be chosen and unlocked again.
     page.element("forget").click()

@@ -83,8 +83,19 @@ describe("the reply block", () => {
     }
   });
 
+  test("reads alike with every line break CR LF, as the page's writer sends the text", () => {
+    const crlf = lines.replaceAll("\n", "\r\n");
+    for (const text of ["Hello\r\nthere", ""]) {
+      assert.deepEqual(readReplyBlock(`${text}\r\n\r\n${crlf}`), { ...block, keyLine: "Key:reply:30820122AB", text });
+    }
+    assert.equal(readReplyBlock(`Hello\n\n${crlf}`), null);
+  });
+
   const broken = [
     ["no block", "Hello\n"],
+    ["a line after it", `Hello\n\n${lines}PS\n`],
+    ["a byte past ASCII in the drop", `x\n\n${lines.replace("example.org", "caf\u00e9.example")}`],
+    ["a tab in the drop", `x\n\n${lines.replace("scrivlet-drop", "scrivlet-drop\tx")}`],
     ["no empty line before it", `Hello\n${lines}`],
     ["last line unended", `Hello\n\n${lines.slice(0, -1)}`],
     ["short box", `x\n\n${lines.replace(block.box, block.box.slice(1))}`],

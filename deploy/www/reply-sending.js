@@ -1,0 +1,72 @@
+// The desk page's reply to a message that ends with a reply block
+// (reply-block.js): written in the page for the block's reply key by the
+// form page's own writer, then posted as "box", "token" and "message" to
+// the block's drop, which answers in JSON ({"sent":true,"text":"The reply
+// was stored."} or a refusal). The page may connect only to its own server
+// (its Content-Security-Policy says connect-src 'self'), so a block whose
+// drop is elsewhere is answered with scrivlet-reply instead: a message's
+// writer cannot make the recipient's page talk to a server of their choice.
+
+import { KeyRefusal, writeMessage } from "./message-writer.js";
+
+// Where the page can send a reply to `drop`: { allowed: true } or
+// { allowed: false, reason }. `pageOrigin` is the page's location.origin
+// ("null" for a copy opened from a file).
+export function replyRoute(drop, pageOrigin) {
+  const dropOrigin = new URL(drop).origin;
+  if (dropOrigin === pageOrigin) return { allowed: true };
+  const where = pageOrigin.startsWith("http") ? `from ${pageOrigin}` : "as a saved copy";
+  return {
+    allowed: false,
+    reason: `This page, opened ${where}, sends replies only to its own server, and this message's replies go ` +
+      `to ${drop}. Open the page from ${dropOrigin} to reply here, or reply with the scrivlet-reply program.`,
+  };
+}
+
+// { stored, report } from the drop's answer to the post.
+export function readReplyAnswer(drop, status, body) {
+  let answer = null;
+  try {
+    answer = JSON.parse(body);
+  } catch {
+    // not the drop's answer
+  }
+  if (answer && typeof answer.sent === "boolean" && typeof answer.text === "string") {
+    if (answer.sent && status === 200) return { stored: true, report: `The reply was stored at ${drop}.` };
+    return { stored: false, report: `The reply was not stored: ${answer.text}` };
+  }
+  return { stored: false, report: `The reply was not stored: ${drop} answered with status ${status}, not as a drop answers.` };
+}
+
+// The form body the drop takes for a reply.
+export function replyBody(block, message) {
+  return new URLSearchParams([["box", block.box], ["token", block.token], ["message", message]]).toString();
+}
+
+// Writes `text` for the block's key (the message naming `host`, as the
+// visitor's own message did) and posts it to the block's drop: the page's
+// one request. Resolves to { stored, report }.
+export async function sendReply(block, text, host) {
+  let message;
+  try {
+    message = await writeMessage(block.keyLine, text, host);
+  } catch (error) {
+    const why = error instanceof KeyRefusal ? error.message : error.message || String(error);
+    return { stored: false, report: `The reply could not be written for the writer's reply key: ${why}` };
+  }
+  let response;
+  try {
+    response = await fetch(block.drop, {
+      method: "POST",
+      headers: { "Content-Type": "application/x-www-form-urlencoded", Accept: "application/json" },
+      body: replyBody(block, message),
+      cache: "no-store",
+      credentials: "omit",
+      redirect: "error",
+      referrerPolicy: "no-referrer",
+    });
+  } catch {
+    return { stored: false, report: `The reply was not sent: ${block.drop} could not be reached.` };
+  }
+  return readReplyAnswer(block.drop, response.status, await response.text());
+}

@@ -1,0 +1,80 @@
+#include "format/reply_block.h"
+
+#include <array>
+#include <cstddef>
+
+#include "keyline/key_line.h"
+
+namespace {
+
+bool IsLowerHex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
+bool IsHex(char c) {
+    return IsLowerHex(c) || (c >= 'A' && c <= 'F');
+}
+
+bool AllOf(std::string_view text, bool (*test)(char)) {
+    for (const char c : text)
+        if (!test(c)) return false;
+    return true;
+}
+
+bool IsLowerHexOf(std::string_view text, long digits) {
+    return text.size() == static_cast<size_t>(digits) && AllOf(text, IsLowerHex);
+}
+
+bool IsUrlByte(char c) {
+    return c > ' ' && c < '\x7f';
+}
+
+bool IsDropUrl(std::string_view url) {
+    for (const std::string_view scheme : {"http://", "https://"}) {
+        if (url.substr(0, scheme.size()) == scheme)
+            return url.size() > scheme.size() && AllOf(url.substr(scheme.size()), IsUrlByte);
+    }
+    return false;
+}
+
+// The part of `line` after `prefix`, or nothing.
+std::optional<std::string_view> After(std::string_view line, std::string_view prefix) {
+    if (line.substr(0, prefix.size()) != prefix) return std::nullopt;
+    return line.substr(prefix.size());
+}
+
+}  // namespace
+
+std::optional<ReplyBlock> ReadReplyBlock(std::string_view opened) {
+    const std::string_view lineEnd =
+        opened.size() >= 2 && opened.substr(opened.size() - 2) == "\r\n" ? "\r\n" : "\n";
+    if (opened.size() < lineEnd.size() || opened.substr(opened.size() - lineEnd.size()) != lineEnd)
+        return std::nullopt;
+    // The four lines, last first, and where each begins.
+    std::array<std::string_view, 4> lines;
+    size_t end = opened.size() - lineEnd.size();
+    for (size_t at = lines.size(); at-- > 0;) {
+        if (end == 0) return std::nullopt;
+        const size_t found = opened.rfind(lineEnd, end - 1);
+        if (found == std::string_view::npos) return std::nullopt;
+        lines[at] = opened.substr(found + lineEnd.size(), end - found - lineEnd.size());
+        end = found;
+    }
+    // `end` is the line end before the first line: an empty line ends there.
+    if (end < lineEnd.size() || opened.substr(end - lineEnd.size(), lineEnd.size()) != lineEnd)
+        return std::nullopt;
+    const std::string keyPrefix = std::string(kKeyLinePrefix) + kReplyKeyId + ":";
+    const auto box = After(lines[0], kReplyBoxPrefix);
+    const auto token = After(lines[1], kReplyTokenPrefix);
+    const auto keyHex = After(lines[2], keyPrefix);
+    const auto drop = After(lines[3], kReplyDropPrefix);
+    if (!box || !IsLowerHexOf(*box, kBoxIdDigits)) return std::nullopt;
+    if (!token || !IsLowerHexOf(*token, kReplyTokenDigits)) return std::nullopt;
+    if (!keyHex || keyHex->empty() || !AllOf(*keyHex, IsHex)) return std::nullopt;
+    if (!drop || !IsDropUrl(*drop)) return std::nullopt;
+    return ReplyBlock{std::string(opened.substr(0, end - lineEnd.size())),
+                      std::string(*box),
+                      std::string(*token),
+                      std::string(*keyHex),
+                      std::string(lines[2]),
+                      std::string(*drop)};
+}

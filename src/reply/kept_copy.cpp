@@ -1,0 +1,25 @@
+#include "reply/kept_copy.h"
+
+#include <cerrno>
+
+#include "reply/reply_texts.h"
+
+KeptCopy::KeptCopy(const std::string& opened, const std::string& text)
+    : opened_(opened),
+      pending_(opened + ".reply-XXXXXX", PendingFile::Naming::kAnonymous, PendingFile::OnSignal::kRemove) {
+    error_ = pending_.CreateError();
+    if (error_ == 0) error_ = pending_.Finish(text.data(), text.size());
+}
+
+int KeptCopy::Keep() {
+    for (int number = 1; number <= kMostKeptCopies; ++number) {
+        const std::string name = opened_ + ".reply-" + std::to_string(number) + ".txt";
+        const int error = pending_.LinkTo(name);
+        if (error == EEXIST) continue;
+        if (error != 0) return error;
+        pending_.Keep();
+        name_ = name;
+        return 0;
+    }
+    return EEXIST;
+}
