@@ -1966,9 +1966,10 @@ function canEncryptLocally() {
 }
 
 // The text as the program receives it from the form: UTF-8, line breaks as
-// CR LF, padded with spaces to the shortest text the cipher mode takes.
-function textAsEncrypted(text) {
-  const posted = new TextEncoder().encode(withCrLf(text));
+// CR LF, then `after` as it is, padded with spaces to the shortest text the
+// cipher mode takes.
+function textAsEncrypted(text, after) {
+  const posted = new TextEncoder().encode(withCrLf(text) + after);
   if (posted.length >= MINIMUM_TEXT_SIZE) return posted;
   const padded = new Uint8Array(MINIMUM_TEXT_SIZE).fill(TEXT_PADDING.charCodeAt(0));
   padded.set(posted);
@@ -2005,13 +2006,15 @@ function checkedSecrets({ messageKey, iv, seconds }) {
 // The message for `text` to the key in `keyField` (the form's "key" field as
 // posted), naming `host` as the distribution host. `fixed` ({ messageKey, iv,
 // seconds }) replaces the fresh random values and the clock, for tests only.
+// `after` follows the text with its line feeds kept: a reply block
+// (reply-block.js), whose lines end with a line feed whatever the text's do.
 // Throws KeyRefusal, its message the program's answer line, for a key the
 // program refuses; a plain Error when Web Crypto cannot use a key the
 // program accepts.
-async function writeMessage(keyField, text, host, fixed) {
+async function writeMessage(keyField, text, host, fixed, after = "") {
   const key = readPostedKey(keyField);
   const { messageKey, iv, seconds } = fixed ? checkedSecrets(fixed) : freshSecrets();
-  const plain = textAsEncrypted(text);
+  const plain = textAsEncrypted(text, after);
   const [keyBlock, textBlock, dateBlock] = await Promise.all([
     encryptMessageKey(key.spki, messageKey),
     encryptText(messageKey, iv, plain),
