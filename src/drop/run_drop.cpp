@@ -130,7 +130,7 @@ Answer Handle(DropSettings& settings) {
     std::string reason;
     if (!LoadSetup(settings, key, reason)) return NotSetUp(reason);
     ExpireBoxes(settings.stateDir, settings.keepDays, static_cast<int64_t>(std::time(nullptr)),
-                kBoxesCheckedPerRequest, kBoxesRemovedPerRequest);
+                kEntriesReadPerRequest, kBoxesRemovedPerRequest);
     const Submission submission = ReadSubmission(std::getenv("CONTENT_LENGTH"), key);
     if (!submission.accepted) return submission.refusal;
     if (submission.readsBox) {
@@ -164,10 +164,12 @@ int RunExpiry() {
     const std::string fileName = named != nullptr && *named != '\0' ? named : kPackagedSettings;
     DropSettings settings;
     std::string reason;
-    if (!ReadDropSettings(fileName, settings, reason)) {
+    if (!ReadDropSettings(fileName, settings, reason, SettingsUse::kExpiry)) {
         std::cerr << gProgramName << ": " << reason << std::endl;
         return 1;
     }
+    // A drop not set up yet keeps no conversations.
+    if (settings.stateDir.empty()) return 0;
     ExpireBoxes(settings.stateDir, settings.keepDays, static_cast<int64_t>(std::time(nullptr)), -1, -1);
     return 0;
 }
