@@ -406,6 +406,46 @@ if [[ -n ${DROP_TEST_NAMESPACE:-} ]]; then
   [[ "$(cat "$WORK/full_reply.err")" == "$drop: cannot write '$box/reply-2': No space left on device" ]] ||
     fail "full_reply: standard error $(cat "$WORK/full_reply.err")"
   [[ "$(cd "$box" && ls -A)" == $'key\npublic\nread\nreply-1\ntoken' ]] || fail "full_reply: $(ls -A "$box")"
+  # A disk that fills part way: a box with two of its files written, a
+  # reply with one of its five pages; neither leaves anything behind.
+  umount "$WORK/full-state"
+  mount -t tmpfs -o size=64k,mode=0700 tmpfs "$WORK/full-state"
+  mkdir -m 750 "$WORK/full-state/boxes"
+  # leave_room BYTES: fills the state folder's disk to leave BYTES free.
+  leave_room() {
+    local free
+    free=$(df --output=avail -B1 "$WORK/full-state" | tail -n1)
+    head -c $((free - $1)) /dev/zero >>"$WORK/full-state/filler"
+  }
+  # The place of the requests' expiry is kept first, on a disk with room.
+  printf '%020d\n' 0 >"$WORK/full-state/expiry-place"
+  leave_room 8192
+  find "$maildir/new" -type f -delete
+  run part_box "$WORK/good.form" SCRIVLET_DROP_CONFIG="$WORK/full.conf"
+  state="$WORK/full-state" expect_refusal part_box "Status: 507 Insufficient Storage" \
+    "There is no room for the message on this server; try again later."
+  grep -qE "^$drop: cannot write '$WORK/full-state/boxes/\.pending-.{6}/key': No space left on device\$" \
+    "$WORK/part_box.err" || fail "part_box: standard error $(cat "$WORK/part_box.err")"
+  rm "$WORK/full-state/filler"
+  run part_reply_box "$WORK/good.form" SCRIVLET_DROP_CONFIG="$WORK/full.conf"
+  [[ "$(status_of part_reply_box)" == "Status: 200 OK" ]] || fail "part_reply_box: $(status_of part_reply_box)"
+  find "$maildir/new" -type f -delete
+  message_for "Key:reply:$HEX2048" "$(head -c 16000 /dev/zero | tr '\0' 'a')" >"$WORK/long-answer.msg"
+  forms <<<"long_reply	box=$box_id	token=reply-token	message=@$WORK/long-answer.msg"
+  leave_room 4096
+  touch "$WORK/box-before"
+  run part_reply "$WORK/long_reply.form" SCRIVLET_DROP_CONFIG="$WORK/full.conf"
+  expect_reply_answer part_reply "Status: 507 Insufficient Storage" false \
+    "There is no room for the message on this server; try again later." 1
+  [[ "$(cat "$WORK/part_reply.err")" == "$drop: cannot write '$box/reply-2': No space left on device" ]] ||
+    fail "part_reply: standard error $(cat "$WORK/part_reply.err")"
+  [[ "$(cd "$box" && ls -A)" == $'key\npublic\nread\nreply-1\ntoken' ]] || fail "part_reply: $(ls -A "$box")"
+  [[ "$(ls -A "$WORK/full-state/boxes")" == "$box_id" ]] || fail "part_reply: $(ls -A "$WORK/full-state/boxes")"
+  # Room again: the same reply is stored whole.
+  rm "$WORK/full-state/filler"
+  run whole_reply "$WORK/long_reply.form" SCRIVLET_DROP_CONFIG="$WORK/full.conf"
+  expect_reply_answer whole_reply "Status: 200 OK" true "The reply was stored." 2
+  cmp -s "$WORK/long-answer.msg" "$box/reply-2" || fail "whole_reply: not stored whole"
 else
   echo "skipped the full state folder: it needs root and a mount namespace of its own"
 fi
