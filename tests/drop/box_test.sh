@@ -361,15 +361,24 @@ env -i SCRIVLET_DROP_CONFIG="$settings" "$drop" --expire >"$WORK/expire.out" 2>&
 # keep-days from the settings; a request removes at most 4 expired boxes.
 expired=()
 for number in $(seq 10 49); do expired+=("$state/boxes/000000000000000000000000000000$number"); done
-mkdir "${expired[@]}"
+# A box a minute inside keep-days stays, whichever removes the others.
+edge_box="$state/boxes/00000000000000000000000000000003"
+mkdir "${expired[@]}" "$edge_box"
 touch -d "@$((now - 2 * day))" "${expired[@]}" "$young_box"
+touch -d "@$((now - 2 * day + 60))" "$edge_box"
 write_settings "$WORK/keep.conf" "key = $KEY_FILE" "deliver = maildir $maildir" "state = $state" "work = off" "keep-days = 2"
 run expire_by_request "$WORK/read.form" SCRIVLET_DROP_CONFIG="$WORK/keep.conf"
 [[ "$(status_of expire_by_request)" == "Status: 200 OK" ]] || fail "expire_by_request: $(status_of expire_by_request)"
-(($(boxes_held "$state") == 44 - 4)) || fail "expire_by_request: $(boxes_held "$state") entries left, not 40"
+(($(boxes_held "$state") == 45 - 4)) || fail "expire_by_request: $(boxes_held "$state") entries left, not 41"
+[[ -d $edge_box ]] || fail "expire_by_request: removed a box inside keep-days"
+# Requests in turn go round the whole folder: 25 more take every expired box.
+for _ in $(seq 25); do run expire_by_requests "$WORK/read.form" SCRIVLET_DROP_CONFIG="$WORK/keep.conf"; done
+[[ "$(cd "$state/boxes" && ls -A)" == "$(printf '%s\n' .pending-fresh1 00000000000000000000000000000003 "$box_id" not-a-box)" ]] ||
+  fail "25 requests with keep-days = 2 left $(ls -A "$state/boxes")"
 env -i SCRIVLET_DROP_CONFIG="$WORK/keep.conf" "$drop" --expire || fail "--expire with keep-days = 2 failed"
-[[ "$(cd "$state/boxes" && ls -A)" == "$(printf '%s\n' .pending-fresh1 "$box_id" not-a-box)" ]] ||
+[[ "$(cd "$state/boxes" && ls -A)" == "$(printf '%s\n' .pending-fresh1 00000000000000000000000000000003 "$box_id" not-a-box)" ]] ||
   fail "--expire with keep-days = 2 left $(ls -A "$state/boxes")"
+rm -r "$edge_box"
 write_settings "$WORK/keep.conf" "key = $KEY_FILE" "deliver = maildir $maildir" "state = $state" "keep-days = 0"
 status=0
 env -i SCRIVLET_DROP_CONFIG="$WORK/keep.conf" "$drop" --expire 2>"$WORK/expire_bad.err" || status=$?
