@@ -388,6 +388,34 @@ status=0
 env -i "$drop" --expire=now 2>"$WORK/usage.err" || status=$?
 [[ $status == 2 && "$(cat "$WORK/usage.err")" == "usage: $drop [--expire]" ]] || fail "usage: $status $(cat "$WORK/usage.err")"
 rm -rf "$state/boxes/.pending-fresh1" "$state/boxes/not-a-box"
+# A request reads a bounded part of a large boxes' folder, whatever it
+# holds: of 10,000 entries one getdents64 (the whole takes some 18, as
+# --expire shows), each request on from where the last stopped. The
+# entries are files named as boxes, which are made and removed faster than
+# folders, and listed alike.
+large="$WORK/large-state"
+mkdir -m 700 "$large"
+python3 -c 'import os, sys
+os.mkdir(sys.argv[1] + "/boxes", 0o750)
+for number in range(10000): open(sys.argv[1] + "/boxes/%032x" % number, "w").close()' "$large"
+write_settings "$WORK/large.conf" "key = $KEY_FILE" "deliver = maildir $maildir" "state = $large" "work = off"
+# listings NAME: the getdents64 calls on the boxes' folder in WORK/NAME.trace
+# (strace -y names each descriptor's file).
+listings() { grep -c "getdents64([0-9]*<$large/boxes>" "$WORK/$1.trace"; }
+places=()
+for number in 1 2; do
+  env -i REQUEST_METHOD=POST CONTENT_LENGTH="$(stat -c %s "$WORK/unknown_box.form")" HTTP_ACCEPT=application/json \
+    SCRIVLET_DROP_CONFIG="$WORK/large.conf" strace -f -y -e trace=getdents64 -o "$WORK/large_$number.trace" \
+    "$drop" <"$WORK/unknown_box.form" >"$WORK/large_$number.out" 2>&1 || true
+  cmp -s "$WORK/unknown_box.out" "$WORK/large_$number.out" || fail "large_$number: $(cat "$WORK/large_$number.out")"
+  (($(listings "large_$number") == 1)) || fail "large_$number: $(listings "large_$number") listings of the folder"
+  places+=("$(cat "$large/expiry-place")")
+done
+[[ ${places[0]} != "${places[1]}" ]] || fail "large: the second request did not go on from the first: ${places[*]}"
+env -i SCRIVLET_DROP_CONFIG="$WORK/large.conf" strace -f -y -e trace=getdents64 -o "$WORK/large_expire.trace" \
+  "$drop" --expire || fail "--expire on 10,000 entries failed"
+(($(listings large_expire) > 10)) || fail "large_expire: $(listings large_expire) listings of the folder"
+rm -rf "$large"
 
 echo "== a full state folder"
 if [[ -n ${DROP_TEST_NAMESPACE:-} ]]; then
