@@ -1,7 +1,6 @@
 #include "drop/box_reply.h"
 
 #include <cryptopp/cryptlib.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
