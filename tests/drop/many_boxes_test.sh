@@ -10,16 +10,24 @@
 # folder holds the boxes and nothing else.
 #   many_boxes_test.sh DROP SCRIVLET SCRIVLET_OPEN KEYS_DIR SANITIZED COUNT
 set -euo pipefail
+# Run by root, the state folder and the maildir are on a tmpfs of a mount
+# namespace of the test's own: on this disk, flushing and then removing
+# thousands of files takes longer than the test itself.
+if ((EUID == 0)) && [[ -z ${DROP_TEST_NAMESPACE:-} ]] && unshare -m --propagation private true 2>/dev/null; then
+  exec env DROP_TEST_NAMESPACE=1 unshare -m --propagation private bash "$0" "$@"
+fi
 here="$(cd "$(dirname "$0")" && pwd)"
 drop="$(realpath "$1")" scrivlet_open="$(realpath "$3")" sanitized="$5" count="$6"
 # shellcheck source=../support/drop_env.sh
 source "$here/../support/drop_env.sh"
 drop_env_init "$2" "$4"
-trap 'rm -rf "$WORK"' EXIT
-state="$WORK/state"
+trap 'umount "$WORK/disk" 2>/dev/null || true; rm -rf "$WORK"' EXIT
+mkdir -m 711 "$WORK/disk"
+if [[ -n ${DROP_TEST_NAMESPACE:-} ]]; then mount -t tmpfs -o size=256m,mode=0711 tmpfs "$WORK/disk"; fi
+state="$WORK/disk/state"
 mkdir -m 700 "$state"
 settings="$WORK/drop.conf"
-write_settings "$settings" "key = $KEY_FILE" "deliver = maildir $WORK/mail" "state = $state" "work = off" \
+write_settings "$settings" "key = $KEY_FILE" "deliver = maildir $WORK/disk/mail" "state = $state" "work = off" \
   "per-hour = 100000"
 
 SECONDS=0
@@ -99,7 +107,7 @@ print(f"started and read back: {time.monotonic() - begun:.1f} s")
 
 # Once all are made, each box holds what its worker read, and nothing else
 # is in the boxes' folder.
-boxes = f"{work}/state/boxes"
+boxes = f"{work}/disk/state/boxes"
 if sorted(os.listdir(boxes)) != sorted(c.box for c in conversations):
     fail(f"the boxes' folder holds {len(os.listdir(boxes))} entries, not the {count} boxes")
 for c in conversations:
@@ -112,7 +120,7 @@ if len(set(acknowledgements)) != count:
     fail(f"{count - len(set(acknowledgements))} acknowledgements are another box's too")
 
 # Each acknowledgement opens with its own box's reply key, one opener a key.
-for name in reply_keys:
+def open_acknowledgements(name):
     folder = f"{work}/acknowledgements/{name}"
     os.makedirs(folder + "/opened")
     inputs = []
@@ -129,8 +137,14 @@ for name in reply_keys:
         if not re.fullmatch(r"Received on \d{4}-\d\d-\d\d at \d\d:\d\d UTC\.", open(path).read()):
             fail(f"acknowledgement for {name}: {open(path).read()!r}")
 
+
+with concurrent.futures.ThreadPoolExecutor(len(reply_keys)) as pool:
+    list(pool.map(open_acknowledgements, reply_keys))
+print(f"acknowledgements opened: {time.monotonic() - begun:.1f} s")
+
 sent = collections.Counter(c.message for c in conversations)
-delivered = collections.Counter(open(f"{work}/mail/new/{name}").read() for name in os.listdir(f"{work}/mail/new"))
+mail = f"{work}/disk/mail/new"
+delivered = collections.Counter(open(f"{mail}/{name}").read() for name in os.listdir(mail))
 if delivered != sent:
     fail(f"{sum(delivered.values())} messages delivered, not each as often as it was sent ({count})")
 print(f"{count} conversations started and read back, 50 at a time: {len(failures)} failures")
