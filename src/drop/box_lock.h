@@ -1,5 +1,6 @@
 // A box's folder under its lock (flock on the folder itself). Replies are
-// stored under the exclusive lock and a box is read under the shared one;
+// stored under the exclusive lock; a box is read, and a follow-up delivered
+// and the box renewed, under the shared one;
 // expiry takes the exclusive lock before it takes a box away, so that a
 // reply is never stored into a box on its way out (and then reported stored
 // and lost), and a box is never read half removed. Whoever takes the lock
