@@ -114,22 +114,25 @@ TEST_F(BoxExpiry, APlantedLinkAtThePlaceIsNotFollowed) {
     EXPECT_EQ(line, "kept");
 }
 
-// The reply holds the box's lock and renews it while expiry, which found
-// the box old, waits for the lock: expiry looks again and leaves it.
+// A reply (the exclusive lock) or a follow-up (the shared one) holds the
+// box's lock and renews it while expiry, which found the box old, waits for
+// the lock: expiry looks again and leaves it.
 TEST_F(BoxExpiry, ABoxRenewedUnderItsLockStays) {
-    const std::string id = MakeBox(1, 91);
-    const std::string path = BoxesFolder(state_) + "/" + id;
-    std::optional<LockedBox> reply(std::in_place, path, LockedBox::Mode::kExclusive);
-    ASSERT_EQ(reply->Error(), 0);
-    ExpiryPass pass;
-    std::thread expiry([&] { pass = ExpireBoxes(state_, 90, now_, -1, -1); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    std::ofstream(path + "/reply-2") << "a reply\n";
-    SetAge(path, 0);
-    reply.reset();
-    expiry.join();
-    EXPECT_EQ(pass.removed, 0);
-    EXPECT_TRUE(Held(id));
+    for (const LockedBox::Mode mode : {LockedBox::Mode::kExclusive, LockedBox::Mode::kShared}) {
+        const std::string id = MakeBox(1, 91);
+        const std::string path = BoxesFolder(state_) + "/" + id;
+        std::optional<LockedBox> renewing(std::in_place, path, mode);
+        ASSERT_EQ(renewing->Error(), 0);
+        ExpiryPass pass;
+        std::thread expiry([&] { pass = ExpireBoxes(state_, 90, now_, -1, -1); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        SetAge(path, 0);
+        renewing.reset();
+        expiry.join();
+        EXPECT_EQ(pass.removed, 0);
+        EXPECT_TRUE(Held(id));
+        std::filesystem::remove_all(path);
+    }
 }
 
 // Expiry holds the lock of an old box while a reply waits for it: the reply
