@@ -403,16 +403,18 @@ write_settings "$WORK/large.conf" "key = $KEY_FILE" "deliver = maildir $maildir"
 # (strace -y names each descriptor's file).
 listings() { grep -c "getdents64([0-9]*<$large/boxes>" "$WORK/$1.trace"; }
 places=()
+# LeakSanitizer stops the program's threads with ptrace, which strace holds.
+untraced_leaks=detect_leaks=0
 for number in 1 2; do
   env -i REQUEST_METHOD=POST CONTENT_LENGTH="$(stat -c %s "$WORK/unknown_box.form")" HTTP_ACCEPT=application/json \
-    SCRIVLET_DROP_CONFIG="$WORK/large.conf" strace -f -y -e trace=getdents64 -o "$WORK/large_$number.trace" \
+    SCRIVLET_DROP_CONFIG="$WORK/large.conf" ASAN_OPTIONS="$untraced_leaks" strace -f -y -e trace=getdents64 -o "$WORK/large_$number.trace" \
     "$drop" <"$WORK/unknown_box.form" >"$WORK/large_$number.out" 2>&1 || true
   cmp -s "$WORK/unknown_box.out" "$WORK/large_$number.out" || fail "large_$number: $(cat "$WORK/large_$number.out")"
   (($(listings "large_$number") == 1)) || fail "large_$number: $(listings "large_$number") listings of the folder"
   places+=("$(cat "$large/expiry-place")")
 done
 [[ ${places[0]} != "${places[1]}" ]] || fail "large: the second request did not go on from the first: ${places[*]}"
-env -i SCRIVLET_DROP_CONFIG="$WORK/large.conf" strace -f -y -e trace=getdents64 -o "$WORK/large_expire.trace" \
+env -i SCRIVLET_DROP_CONFIG="$WORK/large.conf" ASAN_OPTIONS="$untraced_leaks" strace -f -y -e trace=getdents64 -o "$WORK/large_expire.trace" \
   "$drop" --expire || fail "--expire on 10,000 entries failed"
 (($(listings large_expire) > 10)) || fail "large_expire: $(listings large_expire) listings of the folder"
 rm -rf "$large"
