@@ -371,9 +371,14 @@ run expire_by_request "$WORK/read.form" SCRIVLET_DROP_CONFIG="$WORK/keep.conf"
 [[ "$(status_of expire_by_request)" == "Status: 200 OK" ]] || fail "expire_by_request: $(status_of expire_by_request)"
 (($(boxes_held "$state") == 45 - 4)) || fail "expire_by_request: $(boxes_held "$state") entries left, not 41"
 [[ -d $edge_box ]] || fail "expire_by_request: removed a box inside keep-days"
-# Requests in turn go round the whole folder: 25 more take every expired box.
-for _ in $(seq 25); do run expire_by_requests "$WORK/read.form" SCRIVLET_DROP_CONFIG="$WORK/keep.conf"; done
-[[ "$(cd "$state/boxes" && ls -A)" == "$(printf '%s\n' .pending-fresh1 00000000000000000000000000000003 "$box_id" not-a-box)" ]] ||
+# Requests in turn go round the whole folder: at most 25 more (4 boxes each
+# for the 36 left, and the entries read around them) take every expired box.
+kept_by_requests="$(printf '%s\n' .pending-fresh1 00000000000000000000000000000003 "$box_id" not-a-box)"
+for _ in $(seq 25); do
+  [[ "$(cd "$state/boxes" && ls -A)" != "$kept_by_requests" ]] || break
+  run expire_by_requests "$WORK/read.form" SCRIVLET_DROP_CONFIG="$WORK/keep.conf"
+done
+[[ "$(cd "$state/boxes" && ls -A)" == "$kept_by_requests" ]] ||
   fail "25 requests with keep-days = 2 left $(ls -A "$state/boxes")"
 env -i SCRIVLET_DROP_CONFIG="$WORK/keep.conf" "$drop" --expire || fail "--expire with keep-days = 2 failed"
 [[ "$(cd "$state/boxes" && ls -A)" == "$(printf '%s\n' .pending-fresh1 00000000000000000000000000000003 "$box_id" not-a-box)" ]] ||
