@@ -51,6 +51,19 @@ file(GENERATE OUTPUT ${SCRIVLET_LIGHTTPD_SNIPPET} CONTENT "${snippet}")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS deploy/lighttpd-scrivlet.conf)
 install(FILES ${SCRIVLET_LIGHTTPD_SNIPPET} DESTINATION ${SCRIVLET_LIGHTTPD_SNIPPET_DIR})
 
+# The drop's daily expiry: a systemd timer and its service, with the
+# installed paths filled in as in the snippet. Debian 12 keeps units in
+# /lib/systemd/system.
+set(SCRIVLET_SYSTEMD_UNIT_DIR /lib/systemd/system CACHE PATH "Folder of the package's systemd units")
+foreach(unit scrivlet-drop-expire.service scrivlet-drop-expire.timer)
+  file(READ deploy/${unit} text)
+  string(REPLACE "@DROP_PROGRAM@" "${CMAKE_INSTALL_FULL_BINDIR}/scrivlet-drop" text "${text}")
+  string(REPLACE "@DROP_CONFIG@" "${SCRIVLET_DROP_CONFIG}" text "${text}")
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/packaging/${unit} CONTENT "${text}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS deploy/${unit})
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/${unit} DESTINATION ${SCRIVLET_SYSTEMD_UNIT_DIR})
+endforeach()
+
 # The other servers' configurations, as examples the deployer copies into
 # place: the installed paths filled in, the site's name (@NAME@) and the
 # certificate authority's contact (@EMAIL@) left to fill. certbot keeps a

@@ -1,13 +1,16 @@
 #include "drop/box_expiry.h"
 
 #include <dirent.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 
-#include <vector>
+#include <cerrno>
+#include <memory>
+#include <set>
 
 #include "drop/box_fields.h"
+#include "drop/box_lock.h"
 #include "drop/box_store.h"
+#include "drop/expiry_place.h"
 
 namespace {
 
@@ -15,48 +18,75 @@ const int64_t kSecondsPerDay = 86400;
 // A pending or leaving folder older than this was left by a drop that ended.
 const int64_t kStaleSeconds = 3600;
 
-std::vector<std::string> EntryNames(const std::string& boxes) {
-    std::vector<std::string> names;
-    DIR* folder = opendir(boxes.c_str());
-    if (folder == nullptr) return names;
-    while (const dirent* entry = readdir(folder)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(folder);
-    return names;
-}
-
-size_t RandomStart(size_t count) {
-    unsigned long long random = 0;
-    if (count == 0 || getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return 0;
-    return static_cast<size_t>(random % count);
-}
-
 bool IsLeftOver(const std::string& name) {
     return name.rfind(".pending-", 0) == 0 || name.rfind(".removing-", 0) == 0;
 }
 
+int64_t AgeOf(const struct stat& status, int64_t now) {
+    return now - static_cast<int64_t>(status.st_mtime);
+}
+
+// The box is looked at without its lock first, for most boxes are young;
+// an old one is looked at again under the lock, for a reply may have just
+// renewed it.
+bool ExpireBox(const std::string& stateDir, const std::string& name, int64_t keptSeconds, int64_t now) {
+    const std::string path = BoxesFolder(stateDir) + "/" + name;
+    struct stat status;
+    if (lstat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || AgeOf(status, now) < keptSeconds)
+        return false;
+    const LockedBox locked(path, LockedBox::Mode::kExclusive);
+    if (locked.Error() != 0 || AgeOf(locked.status(), now) < keptSeconds) return false;
+    return RemoveBox(stateDir, name);
+}
+
+bool ExpireEntry(const std::string& stateDir, const std::string& name, long keepDays, int64_t now) {
+    if (IsBoxId(name)) return ExpireBox(stateDir, name, keepDays * kSecondsPerDay, now);
+    if (!IsLeftOver(name)) return false;
+    const std::string path = BoxesFolder(stateDir) + "/" + name;
+    struct stat status;
+    if (lstat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || AgeOf(status, now) < kStaleSeconds)
+        return false;
+    return RemoveBoxFolder(path);
+}
+
+struct FolderCloser {
+    void operator()(DIR* folder) const { closedir(folder); }
+};
+
 }  // namespace
 
-long ExpireBoxes(const std::string& stateDir, long keepDays, int64_t now, long mostChecked,
-                 long mostRemoved) {
+ExpiryPass ExpireBoxes(const std::string& stateDir, long keepDays, int64_t now, long mostRead,
+                       long mostRemoved) {
+    ExpiryPass pass;
     const std::string boxes = BoxesFolder(stateDir);
-    const std::vector<std::string> names = EntryNames(boxes);
-    const size_t start = RandomStart(names.size());
-    long checked = 0, removed = 0;
-    for (size_t at = 0; at < names.size(); ++at) {
-        if ((mostChecked >= 0 && checked >= mostChecked) || (mostRemoved >= 0 && removed >= mostRemoved))
-            break;
-        const std::string& name = names[(start + at) % names.size()];
-        const bool leftOver = IsLeftOver(name);
-        if (!leftOver && !IsBoxId(name)) continue;
-        ++checked;
-        struct stat status;
-        if (lstat((boxes + "/" + name).c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) continue;
-        const int64_t age = now - static_cast<int64_t>(status.st_mtime);
-        if (leftOver ? age < kStaleSeconds : age < keepDays * kSecondsPerDay) continue;
-        if (leftOver ? RemoveBoxFolder(boxes + "/" + name) : RemoveBox(stateDir, name)) ++removed;
+    std::unique_ptr<DIR, FolderCloser> folder(opendir(boxes.c_str()));
+    if (!folder) return pass;
+    const bool bounded = mostRead >= 0;
+    const long start = bounded ? ReadExpiryPlace(stateDir) : 0;
+    if (start != 0) seekdir(folder.get(), start);
+    bool wrapped = start == 0, atEnd = false;
+    // The names read in a bounded pass, which ends when it comes round to
+    // them again in a small folder.
+    std::set<std::string> read;
+    while (!bounded || pass.read < mostRead) {
+        if (mostRemoved >= 0 && pass.removed >= mostRemoved) break;
+        const dirent* entry = readdir(folder.get());
+        if (entry == nullptr) {
+            atEnd = true;
+            if (wrapped) break;
+            // Opened afresh: ext4 lists nothing after a rewind that follows
+            // a seek to the listing's end.
+            folder.reset(opendir(boxes.c_str()));
+            if (!folder) break;
+            wrapped = true;
+            atEnd = false;
+            continue;
+        }
+        const std::string name = entry->d_name;
+        ++pass.read;
+        if (bounded && !read.insert(name).second) break;
+        if (ExpireEntry(stateDir, name, keepDays, now)) ++pass.removed;
     }
-    return removed;
+    if (bounded) KeepExpiryPlace(stateDir, atEnd || !folder ? 0 : telldir(folder.get()));
+    return pass;
 }

@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
+#include "drop/box_lock.h"
 #include "drop/box_store.h"
 #include "drop/drop_texts.h"
 #include "drop/secret_hash.h"
@@ -31,5 +34,10 @@ bool OpensBox(const std::string& stateDir, const std::string& id, const std::str
 
 Answer ReadBox(const std::string& stateDir, const std::string& id, const std::string& readSecret) {
     if (!OpensBox(stateDir, id, readSecret)) return Refusal(404, kNoConversation);
-    return Conversation(BoxFolder(stateDir, id));
+    const std::string box = BoxFolder(stateDir, id);
+    // Read whole, never while a reply is stored or the box taken away.
+    const LockedBox locked(box, LockedBox::Mode::kShared);
+    if (locked.Error() == ENOENT) return Refusal(404, kNoConversation);
+    if (locked.Error() != 0) return Refusal(500, kNotStored);
+    return Conversation(box);
 }

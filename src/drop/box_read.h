@@ -4,7 +4,8 @@
 // with the second it was stored (its file's time). An unknown box, a box ID
 // that is no box ID and a wrong read secret get the same answer, 404
 // kNoConversation, after the same work: a missing box's hash is compared
-// with a stand-in.
+// with a stand-in. A box is read under its shared lock (drop/box_lock.h),
+// never while a reply is stored or expiry takes it away.
 #pragma once
 
 #include <string>

@@ -1,8 +1,6 @@
 #include "drop/box_reply.h"
 
 #include <cryptopp/cryptlib.h>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,12 +11,12 @@
 #include "common/globals.h"
 #include "crypt/public_key.h"
 #include "drop/box_fields.h"
+#include "drop/box_lock.h"
 #include "drop/box_store.h"
 #include "drop/drop_key.h"
 #include "drop/drop_texts.h"
 #include "drop/message_check.h"
 #include "drop/secret_hash.h"
-#include "posix/descriptor.h"
 #include "posix/pending_file.h"
 
 namespace {
@@ -90,7 +88,9 @@ Answer StoreReply(const DropSettings& settings, const std::string& id, const std
     if (!LoadReplyKey(box, key)) return Refusal(500, kNotStored);
     const std::string fault = CheckDropMessage(message, key);
     if (!fault.empty()) return Refusal(400, kNotForReplyKey + fault);
-    const Descriptor folder(open(box.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder.IsOpen() || flock(folder.get(), LOCK_EX) != 0) return BoxStoreFailure("lock", box, errno);
-    return StoreNext(settings, box, folder.get(), message);
+    const LockedBox locked(box, LockedBox::Mode::kExclusive);
+    // The box expired while the reply was checked.
+    if (locked.Error() == ENOENT) return Refusal(403, kNotThisConversation);
+    if (locked.Error() != 0) return BoxStoreFailure("lock", box, locked.Error());
+    return StoreNext(settings, box, locked.fd(), message);
 }

@@ -6,7 +6,8 @@
 // and a key block as long as that key's modulus. It is then stored as the
 // box's next reply, unless the box would hold more than replies-per-box
 // messages or bytes-per-box bytes. Replies to one box are stored one at a
-// time, under a lock of the box's folder.
+// time, under the box's lock (drop/box_lock.h), which expiry takes too: a
+// box that expired while the reply waited answers as an unknown box.
 //
 // Answers: 200 kReplyStored; 403 kNotThisConversation for a wrong token or
 // an unknown box; 400 kNotForReplyKey + the reason; 507 kBoxFull over the

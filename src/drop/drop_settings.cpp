@@ -214,13 +214,15 @@ std::string Apply(const std::string& name, const std::string& value, DropSetting
     return "";
 }
 
-std::string Missing(const std::map<std::string, size_t>& seen, const DropSettings& settings) {
+std::string Missing(const std::map<std::string, size_t>& seen, const DropSettings& settings,
+                    SettingsUse use) {
+    if (settings.perHourNoScript > settings.perHour)
+        return "per-hour-no-script must not be more than per-hour (" + std::to_string(settings.perHour) + ")";
+    if (use == SettingsUse::kExpiry) return "";
     for (const char* name : {"key", "deliver", "state"})
         if (!seen.count(name)) return std::string("no \"") + name + "\" is set";
     if (settings.delivery == DeliveryKind::kMail && !seen.count("sender"))
         return "\"deliver = mail\" needs a \"sender\"";
-    if (settings.perHourNoScript > settings.perHour)
-        return "per-hour-no-script must not be more than per-hour (" + std::to_string(settings.perHour) + ")";
     return "";
 }
 
@@ -241,7 +243,8 @@ bool IsPlainAddress(const std::string& address) {
     return IsLocalPart(address.substr(0, at)) && IsDomain(address.substr(at + 1));
 }
 
-bool ParseDropSettings(const std::string& text, DropSettings& settings, std::string& reason) {
+bool ParseDropSettings(const std::string& text, DropSettings& settings, std::string& reason,
+                       SettingsUse use) {
     settings = DropSettings();
     std::map<std::string, size_t> seen;
     std::istringstream lines(text);
@@ -268,11 +271,12 @@ bool ParseDropSettings(const std::string& text, DropSettings& settings, std::str
         }
     }
     if (!seen.count("per-hour-no-script")) settings.perHourNoScript = DefaultNoScriptShare(settings.perHour);
-    reason = Missing(seen, settings);
+    reason = Missing(seen, settings, use);
     return reason.empty();
 }
 
-bool ReadDropSettings(const std::string& fileName, DropSettings& settings, std::string& reason) {
+bool ReadDropSettings(const std::string& fileName, DropSettings& settings, std::string& reason,
+                      SettingsUse use) {
     const std::string about = "settings file '" + fileName + "': ";
     std::ifstream file(fileName, std::ios::in | std::ios::binary);
     if (!file.is_open()) {
@@ -290,7 +294,7 @@ bool ReadDropSettings(const std::string& fileName, DropSettings& settings, std::
         reason = about + "larger than " + std::to_string(kLargestSettingsFile) + " bytes";
         return false;
     }
-    if (ParseDropSettings(text, settings, reason)) return true;
+    if (ParseDropSettings(text, settings, reason, use)) return true;
     reason = about + reason;
     return false;
 }

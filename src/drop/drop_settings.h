@@ -65,12 +65,20 @@ const long kLargestRepliesPerBox = 1000;
 const long long kLargestBytesPerBox = 1073741824;
 const long kLargestKeepDays = 3650;
 
+// What the settings are read for: the drop, which needs key, deliver and
+// state, or its expiry ("scrivlet-drop --expire"), which needs none of
+// them, for a drop whose keeper has not set it up yet keeps no
+// conversations (its stateDir is then ""). Every line is checked alike.
+enum class SettingsUse { kDrop, kExpiry };
+
 // Reads the settings from `text`. On a fault returns false with the reason
 // (naming the line) in `reason`.
-bool ParseDropSettings(const std::string& text, DropSettings& settings, std::string& reason);
+bool ParseDropSettings(const std::string& text, DropSettings& settings, std::string& reason,
+                       SettingsUse use = SettingsUse::kDrop);
 
 // Reads the named file and parses it; the reason names the file.
-bool ReadDropSettings(const std::string& fileName, DropSettings& settings, std::string& reason);
+bool ReadDropSettings(const std::string& fileName, DropSettings& settings, std::string& reason,
+                      SettingsUse use = SettingsUse::kDrop);
 
 // A plain mail address: local part and domain of letters, digits and
 // ".!#$%&'*+/=?^_`{|}~-", the domain without the specials; never starting

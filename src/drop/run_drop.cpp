@@ -7,6 +7,7 @@
 #include "common/globals.h"
 #include "drop/acknowledgement.h"
 #include "drop/box_expiry.h"
+#include "drop/box_lock.h"
 #include "drop/box_read.h"
 #include "drop/box_reply.h"
 #include "drop/box_store.h"
@@ -86,11 +87,16 @@ Answer DeliverCounted(const DropSettings& settings, const DropKey& key, const Su
 }
 
 // The visitor writing back: delivered as any message once the read secret
-// opens the box, which it then renews.
+// opens the box, which it then renews. The box's shared lock is held from
+// the check to the renewal, so that expiry, which takes the exclusive lock
+// and looks at the box's time again under it, never takes away a box that
+// a follow-up is renewing.
 Answer WriteBack(const DropSettings& settings, const DropKey& key, const Submission& submission,
                  const WorkChallenge* challenge, int64_t now) {
     if (!OpensBox(settings.stateDir, submission.box.id, submission.read))
         return Refusal(404, kNoConversation);
+    const LockedBox locked(BoxFolder(settings.stateDir, submission.box.id), LockedBox::Mode::kShared);
+    if (locked.Error() != 0) return Refusal(404, kNoConversation);
     const Answer delivered = DeliverCounted(settings, key, submission, challenge, now);
     if (delivered.status == 200) RenewBox(settings.stateDir, submission.box.id);
     return delivered;
@@ -130,7 +136,7 @@ Answer Handle(DropSettings& settings) {
     std::string reason;
     if (!LoadSetup(settings, key, reason)) return NotSetUp(reason);
     ExpireBoxes(settings.stateDir, settings.keepDays, static_cast<int64_t>(std::time(nullptr)),
-                kBoxesCheckedPerRequest, kBoxesRemovedPerRequest);
+                kEntriesReadPerRequest, kBoxesRemovedPerRequest);
     const Submission submission = ReadSubmission(std::getenv("CONTENT_LENGTH"), key);
     if (!submission.accepted) return submission.refusal;
     if (submission.readsBox) {
@@ -164,10 +170,12 @@ int RunExpiry() {
     const std::string fileName = named != nullptr && *named != '\0' ? named : kPackagedSettings;
     DropSettings settings;
     std::string reason;
-    if (!ReadDropSettings(fileName, settings, reason)) {
+    if (!ReadDropSettings(fileName, settings, reason, SettingsUse::kExpiry)) {
         std::cerr << gProgramName << ": " << reason << std::endl;
         return 1;
     }
+    // A drop not set up yet keeps no conversations.
+    if (settings.stateDir.empty()) return 0;
     ExpireBoxes(settings.stateDir, settings.keepDays, static_cast<int64_t>(std::time(nullptr)), -1, -1);
     return 0;
 }

@@ -11,6 +11,7 @@ int RunDrop();
 
 // "scrivlet-drop --expire": removes every expired conversation
 // (drop/box_expiry.h) of the drop whose settings SCRIVLET_DROP_CONFIG names,
-// or else /etc/scrivlet/drop.conf. Silent when it succeeds; returns 0, or 1
-// with the reason on standard error.
+// or else /etc/scrivlet/drop.conf; it needs only "state" and "keep-days"
+// of them, and with no "state" has nothing to do. Silent when it succeeds;
+// returns 0, or 1 with the reason on standard error.
 int RunExpiry();

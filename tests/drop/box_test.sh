@@ -361,15 +361,29 @@ env -i SCRIVLET_DROP_CONFIG="$settings" "$drop" --expire >"$WORK/expire.out" 2>&
 # keep-days from the settings; a request removes at most 4 expired boxes.
 expired=()
 for number in $(seq 10 49); do expired+=("$state/boxes/000000000000000000000000000000$number"); done
-mkdir "${expired[@]}"
+# A box a minute inside keep-days stays, whichever removes the others.
+edge_box="$state/boxes/00000000000000000000000000000003"
+mkdir "${expired[@]}" "$edge_box"
 touch -d "@$((now - 2 * day))" "${expired[@]}" "$young_box"
+touch -d "@$((now - 2 * day + 60))" "$edge_box"
 write_settings "$WORK/keep.conf" "key = $KEY_FILE" "deliver = maildir $maildir" "state = $state" "work = off" "keep-days = 2"
 run expire_by_request "$WORK/read.form" SCRIVLET_DROP_CONFIG="$WORK/keep.conf"
 [[ "$(status_of expire_by_request)" == "Status: 200 OK" ]] || fail "expire_by_request: $(status_of expire_by_request)"
-(($(boxes_held "$state") == 44 - 4)) || fail "expire_by_request: $(boxes_held "$state") entries left, not 40"
+(($(boxes_held "$state") == 45 - 4)) || fail "expire_by_request: $(boxes_held "$state") entries left, not 41"
+[[ -d $edge_box ]] || fail "expire_by_request: removed a box inside keep-days"
+# Requests in turn go round the whole folder: at most 25 more (4 boxes each
+# for the 36 left, and the entries read around them) take every expired box.
+kept_by_requests="$(printf '%s\n' .pending-fresh1 00000000000000000000000000000003 "$box_id" not-a-box)"
+for _ in $(seq 25); do
+  [[ "$(cd "$state/boxes" && ls -A)" != "$kept_by_requests" ]] || break
+  run expire_by_requests "$WORK/read.form" SCRIVLET_DROP_CONFIG="$WORK/keep.conf"
+done
+[[ "$(cd "$state/boxes" && ls -A)" == "$kept_by_requests" ]] ||
+  fail "25 requests with keep-days = 2 left $(ls -A "$state/boxes")"
 env -i SCRIVLET_DROP_CONFIG="$WORK/keep.conf" "$drop" --expire || fail "--expire with keep-days = 2 failed"
-[[ "$(cd "$state/boxes" && ls -A)" == "$(printf '%s\n' .pending-fresh1 "$box_id" not-a-box)" ]] ||
+[[ "$(cd "$state/boxes" && ls -A)" == "$(printf '%s\n' .pending-fresh1 00000000000000000000000000000003 "$box_id" not-a-box)" ]] ||
   fail "--expire with keep-days = 2 left $(ls -A "$state/boxes")"
+rm -r "$edge_box"
 write_settings "$WORK/keep.conf" "key = $KEY_FILE" "deliver = maildir $maildir" "state = $state" "keep-days = 0"
 status=0
 env -i SCRIVLET_DROP_CONFIG="$WORK/keep.conf" "$drop" --expire 2>"$WORK/expire_bad.err" || status=$?
@@ -379,6 +393,36 @@ status=0
 env -i "$drop" --expire=now 2>"$WORK/usage.err" || status=$?
 [[ $status == 2 && "$(cat "$WORK/usage.err")" == "usage: $drop [--expire]" ]] || fail "usage: $status $(cat "$WORK/usage.err")"
 rm -rf "$state/boxes/.pending-fresh1" "$state/boxes/not-a-box"
+# A request reads a bounded part of a large boxes' folder, whatever it
+# holds: of 10,000 entries one getdents64 (the whole takes some 18, as
+# --expire shows), each request on from where the last stopped. The
+# entries are files named as boxes, which are made and removed faster than
+# folders, and listed alike.
+large="$WORK/large-state"
+mkdir -m 700 "$large"
+python3 -c 'import os, sys
+os.mkdir(sys.argv[1] + "/boxes", 0o750)
+for number in range(10000): open(sys.argv[1] + "/boxes/%032x" % number, "w").close()' "$large"
+write_settings "$WORK/large.conf" "key = $KEY_FILE" "deliver = maildir $maildir" "state = $large" "work = off"
+# listings NAME: the getdents64 calls on the boxes' folder in WORK/NAME.trace
+# (strace -y names each descriptor's file).
+listings() { grep -c "getdents64([0-9]*<$large/boxes>" "$WORK/$1.trace"; }
+places=()
+# LeakSanitizer stops the program's threads with ptrace, which strace holds.
+untraced_leaks=detect_leaks=0
+for number in 1 2; do
+  env -i REQUEST_METHOD=POST CONTENT_LENGTH="$(stat -c %s "$WORK/unknown_box.form")" HTTP_ACCEPT=application/json \
+    SCRIVLET_DROP_CONFIG="$WORK/large.conf" ASAN_OPTIONS="$untraced_leaks" strace -f -y -e trace=getdents64 -o "$WORK/large_$number.trace" \
+    "$drop" <"$WORK/unknown_box.form" >"$WORK/large_$number.out" 2>&1 || true
+  cmp -s "$WORK/unknown_box.out" "$WORK/large_$number.out" || fail "large_$number: $(cat "$WORK/large_$number.out")"
+  (($(listings "large_$number") == 1)) || fail "large_$number: $(listings "large_$number") listings of the folder"
+  places+=("$(cat "$large/expiry-place")")
+done
+[[ ${places[0]} != "${places[1]}" ]] || fail "large: the second request did not go on from the first: ${places[*]}"
+env -i SCRIVLET_DROP_CONFIG="$WORK/large.conf" ASAN_OPTIONS="$untraced_leaks" strace -f -y -e trace=getdents64 -o "$WORK/large_expire.trace" \
+  "$drop" --expire || fail "--expire on 10,000 entries failed"
+(($(listings large_expire) > 10)) || fail "large_expire: $(listings large_expire) listings of the folder"
+rm -rf "$large"
 
 echo "== a full state folder"
 if [[ -n ${DROP_TEST_NAMESPACE:-} ]]; then
@@ -406,6 +450,46 @@ if [[ -n ${DROP_TEST_NAMESPACE:-} ]]; then
   [[ "$(cat "$WORK/full_reply.err")" == "$drop: cannot write '$box/reply-2': No space left on device" ]] ||
     fail "full_reply: standard error $(cat "$WORK/full_reply.err")"
   [[ "$(cd "$box" && ls -A)" == $'key\npublic\nread\nreply-1\ntoken' ]] || fail "full_reply: $(ls -A "$box")"
+  # A disk that fills part way: a box with two of its files written, a
+  # reply with one of its five pages; neither leaves anything behind.
+  umount "$WORK/full-state"
+  mount -t tmpfs -o size=64k,mode=0700 tmpfs "$WORK/full-state"
+  mkdir -m 750 "$WORK/full-state/boxes"
+  # leave_room BYTES: fills the state folder's disk to leave BYTES free.
+  leave_room() {
+    local free
+    free=$(df --output=avail -B1 "$WORK/full-state" | tail -n1)
+    head -c $((free - $1)) /dev/zero >>"$WORK/full-state/filler"
+  }
+  # The place of the requests' expiry is kept first, on a disk with room.
+  printf '%020d\n' 0 >"$WORK/full-state/expiry-place"
+  leave_room 8192
+  find "$maildir/new" -type f -delete
+  run part_box "$WORK/good.form" SCRIVLET_DROP_CONFIG="$WORK/full.conf"
+  state="$WORK/full-state" expect_refusal part_box "Status: 507 Insufficient Storage" \
+    "There is no room for the message on this server; try again later."
+  grep -qE "^$drop: cannot write '$WORK/full-state/boxes/\.pending-.{6}/key': No space left on device\$" \
+    "$WORK/part_box.err" || fail "part_box: standard error $(cat "$WORK/part_box.err")"
+  rm "$WORK/full-state/filler"
+  run part_reply_box "$WORK/good.form" SCRIVLET_DROP_CONFIG="$WORK/full.conf"
+  [[ "$(status_of part_reply_box)" == "Status: 200 OK" ]] || fail "part_reply_box: $(status_of part_reply_box)"
+  find "$maildir/new" -type f -delete
+  message_for "Key:reply:$HEX2048" "$(head -c 16000 /dev/zero | tr '\0' 'a')" >"$WORK/long-answer.msg"
+  forms <<<"long_reply	box=$box_id	token=reply-token	message=@$WORK/long-answer.msg"
+  leave_room 4096
+  touch "$WORK/box-before"
+  run part_reply "$WORK/long_reply.form" SCRIVLET_DROP_CONFIG="$WORK/full.conf"
+  expect_reply_answer part_reply "Status: 507 Insufficient Storage" false \
+    "There is no room for the message on this server; try again later." 1
+  [[ "$(cat "$WORK/part_reply.err")" == "$drop: cannot write '$box/reply-2': No space left on device" ]] ||
+    fail "part_reply: standard error $(cat "$WORK/part_reply.err")"
+  [[ "$(cd "$box" && ls -A)" == $'key\npublic\nread\nreply-1\ntoken' ]] || fail "part_reply: $(ls -A "$box")"
+  [[ "$(ls -A "$WORK/full-state/boxes")" == "$box_id" ]] || fail "part_reply: $(ls -A "$WORK/full-state/boxes")"
+  # Room again: the same reply is stored whole.
+  rm "$WORK/full-state/filler"
+  run whole_reply "$WORK/long_reply.form" SCRIVLET_DROP_CONFIG="$WORK/full.conf"
+  expect_reply_answer whole_reply "Status: 200 OK" true "The reply was stored." 2
+  cmp -s "$WORK/long-answer.msg" "$box/reply-2" || fail "whole_reply: not stored whole"
 else
   echo "skipped the full state folder: it needs root and a mount namespace of its own"
 fi

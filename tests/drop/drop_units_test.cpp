@@ -553,6 +553,38 @@ TEST(DropSettingsFile, CommentsOnlyOnLinesOfTheirOwn) {
     }
 }
 
+// The expiry needs only the state folder and keep-days: a drop not set up
+// yet has none, and every line is still checked.
+TEST(DropSettingsFile, TheExpiryNeedsNoKeyNorDelivery) {
+    const struct {
+        const char* text;
+        bool taken;
+        const char* stateDir;
+        std::string reason;
+    } cases[] = {
+        {"# every line a comment\n", true, "", ""},
+        {"state = /s\nkeep-days = 5\n", true, "/s", ""},
+        {"deliver = mail a@example.org\nstate = /s\n", true, "/s", ""},
+        {"state = /s\nkeep-days = 0\n", false, "", "line 2: keep-days must be a whole number from 1 to 3650"},
+        {"state = s\n", false, "", "line 1: state must be the absolute path of a folder"},
+        {"per-hour = 5\nper-hour-no-script = 6\n", false, "",
+         "per-hour-no-script must not be more than per-hour (5)"},
+    };
+    for (const auto& c : cases) {
+        DropSettings settings;
+        std::string reason;
+        EXPECT_EQ(ParseDropSettings(c.text, settings, reason, SettingsUse::kExpiry), c.taken) << c.text;
+        EXPECT_EQ(reason, c.reason) << c.text;
+        if (c.taken) {
+            EXPECT_EQ(settings.stateDir, c.stateDir) << c.text;
+        }
+    }
+    DropSettings settings;
+    std::string reason;
+    EXPECT_FALSE(ParseDropSettings("state = /s\nkeep-days = 5\n", settings, reason));
+    EXPECT_EQ(reason, "no \"key\" is set");
+}
+
 std::string KeyHex1024() {
     std::ifstream file(SCRIVLET_TESTDATA "/keys/rsa1024.hex");
     std::string hex;

@@ -5,8 +5,9 @@
 # namespace of its own so that its port 80 meets no other server), no form
 # byte in Debian's upload folder on disk, the programs from the PATH,
 # write-page from its installed place, the form served by a lighttpd of the
-# test's own through the installed snippet, and a purge that leaves nothing
-# behind.
+# test's own through the installed snippet, the drop's daily expiry (its
+# systemd units checked and its command run as written), and a purge that
+# leaves nothing behind.
 #   tests/package/package-test.sh OPEN_MESSAGE
 # Needs root. Whatever happens, the package is purged, the snippet switched
 # off and the servers stopped on exit.
@@ -21,6 +22,10 @@ programs=(scrivlet scrivlet-keygen scrivlet-open scrivlet-drop scrivlet-reply)
 drop_config=/etc/scrivlet/drop.conf
 drop_data=/var/lib/scrivlet
 examples=(nginx-scrivlet.conf Caddyfile lighttpd-https.conf)
+units_dir=/lib/systemd/system
+units=(scrivlet-drop-expire.service scrivlet-drop-expire.timer)
+timer_link=/etc/systemd/system/timers.target.wants/scrivlet-drop-expire.timer
+timer_mask=/etc/systemd/system/scrivlet-drop-expire.timer
 export DEBIAN_FRONTEND=noninteractive
 
 fail() {
@@ -36,7 +41,7 @@ fi
 if [[ -s $debian_pid_file ]] && kill -0 "$(cat "$debian_pid_file")" 2>/dev/null; then
   fail "Debian's lighttpd service runs here; this test would restart it"
 fi
-for kept in "$drop_data" /etc/scrivlet; do
+for kept in "$drop_data" /etc/scrivlet "$timer_link" "$timer_mask"; do
   [[ ! -e $kept ]] || fail "$kept is there already; this test would remove it"
 done
 cgi_log_was_there=0
@@ -64,6 +69,7 @@ clean_up() {
   if [[ -L $enabled_link ]]; then rm -f "$enabled_link"; fi
   # What a purge leaves for the keeper: the test's messages and key.
   rm -rf "$drop_data" /etc/scrivlet
+  rm -f "$timer_link" "$timer_mask"
   rm -rf "$work"
 }
 trap clean_up EXIT
@@ -137,6 +143,7 @@ dpkg-deb --ctrl-tarfile "$deb" | tar -x -C "$work" ./conffiles ./postinst ./prer
     echo "usr/share/doc/scrivlet/$doc"
   done
   printf 'usr/share/scrivlet/examples/%s\n' "${examples[@]}"
+  printf '%s\n' "${units[@]/#/${units_dir#/}/}"
   (cd "$root/deploy/www" && find . -type f | sed 's|^\./|usr/share/scrivlet/www/|')
 } | sort >"$work/files.expected"
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {sub(/^\.\//, "", $6); print $6}' | sort >"$work/files"
@@ -169,6 +176,10 @@ for example in "${examples[@]}"; do
     cmp - "$work/tree/usr/share/scrivlet/examples/$example" || fail "the example $example differs"
   left="$(grep -o '@[A-Z_]*@' "$work/tree/usr/share/scrivlet/examples/$example" | sort -u | tr '\n' ' ')"
   [[ $left == "@NAME@ " || $left == "@EMAIL@ @NAME@ " ]] || fail "$example leaves $left to fill"
+done
+for unit in "${units[@]}"; do
+  sed -e 's|@DROP_PROGRAM@|/usr/bin/scrivlet-drop|g' -e "s|@DROP_CONFIG@|$drop_config|g" "$root/deploy/$unit" |
+    cmp - "$work/tree$units_dir/$unit" || fail "the unit $unit differs"
 done
 cmp "$root/deploy/cgi-runner" "$work/tree/usr/libexec/scrivlet/cgi-runner" || fail "the runner differs"
 cmp "$root/deploy/write-page" "$work/tree/usr/share/scrivlet/write-page" || fail "write-page differs"
@@ -335,6 +346,43 @@ done
 dpkg-query -W -f='${Conffiles}\n' scrivlet | grep -q "^ $snippet [0-9a-f]\{32\}\$" ||
   fail "$snippet is not a configuration file of the installed package"
 
+# The drop's daily expiry: its timer enabled, its units as systemd reads
+# them (the manual page they name too, unless dpkg leaves it out), and the
+# service's command line run as written, as its user with its environment.
+[[ -L $timer_link && "$(realpath "$timer_link")" == "$(realpath "$units_dir/scrivlet-drop-expire.timer")" ]] ||
+  fail "the expiry's timer is not enabled: $(ls -l "$timer_link" 2>&1)"
+man_check=--man=yes
+if excluded_by_dpkg /usr/share/man/man1/scrivlet-drop.1.gz; then man_check=--man=no; fi
+systemd-analyze verify "$man_check" "${units[@]/#/$units_dir/}" >"$work/verify.log" 2>&1 ||
+  fail "systemd-analyze verify: $(cat "$work/verify.log")"
+[[ "$(systemd-analyze calendar "$(sed -n 's/^OnCalendar=//p' "$units_dir/scrivlet-drop-expire.timer")" |
+  sed -n 's/^Normalized form: //p')" == "*-*-* 00:00:00" ]] || fail "the expiry's timer is not daily"
+service="$units_dir/scrivlet-drop-expire.service"
+unit_value() { sed -n "s/^$1=//p" "$service"; }
+[[ "$(unit_value User):$(unit_value Group)" == "www-data:www-data" ]] || fail "the expiry runs as $(unit_value User):$(unit_value Group)"
+# shellcheck disable=SC2046 # the command line, split as systemd splits it
+run_expiry() { runuser -u "$(unit_value User)" -g "$(unit_value Group)" -- env -i "$(unit_value Environment)" $(unit_value ExecStart); }
+# The settings as shipped set up no drop: nothing to do, nothing said.
+run_expiry >"$work/expiry.out" 2>&1 || fail "the expiry on the shipped settings: $(cat "$work/expiry.out")"
+[[ ! -s $work/expiry.out ]] || fail "the expiry on the shipped settings said $(cat "$work/expiry.out")"
+# A drop set up, its state folder as the package made it: exactly the
+# conversations past keep-days go, whole.
+cp -p "$drop_config" "$work/drop.conf.shipped"
+printf 'key = /etc/scrivlet/drop-key.txt\ndeliver = maildir %s/maildir\nstate = %s/state\nkeep-days = 30\n' \
+  "$drop_data" "$drop_data" >"$drop_config"
+boxes="$drop_data/state/boxes"
+install -d -o www-data -g www-data -m 750 "$boxes" "$boxes/0123456789abcdef0123456789abcde0" \
+  "$boxes/0123456789abcdef0123456789abcde1"
+for box in "$boxes"/*; do install -o www-data -g www-data -m 640 /dev/null "$box/read"; done
+touch -d '31 days ago' "$boxes/0123456789abcdef0123456789abcde0"
+touch -d '29 days ago' "$boxes/0123456789abcdef0123456789abcde1"
+run_expiry >"$work/expiry.out" 2>&1 || fail "the expiry: $(cat "$work/expiry.out")"
+[[ ! -s $work/expiry.out ]] || fail "the expiry said $(cat "$work/expiry.out")"
+[[ "$(ls -A "$boxes")" == 0123456789abcdef0123456789abcde1 ]] || fail "the expiry left $(ls -A "$boxes")"
+cp -p "$work/drop.conf.shipped" "$drop_config"
+rm -r "$boxes"
+echo "the daily expiry: timer enabled, units verified, its command removed the expired conversation"
+
 for program in "${programs[@]}"; do
   [[ "$(command -v "$program")" == "/usr/bin/$program" ]] ||
     fail "$program from the PATH is '$(command -v "$program")'"
@@ -495,6 +543,9 @@ apt_get purge -y scrivlet
 [[ "$(cat /etc/scrivlet/drop-key.txt)" == "a key" ]] || fail "the purge took the key"
 rm -r "$drop_data" /etc/scrivlet
 [[ ! -e $enabled_link && ! -L $enabled_link ]] || fail "the purge left $enabled_link"
+for link in "$timer_link" "$timer_mask"; do
+  [[ ! -e $link && ! -L $link ]] || fail "the purge left $link"
+done
 ! dpkg-query -W scrivlet >/dev/null 2>&1 || fail "dpkg still knows scrivlet: $(dpkg -s scrivlet 2>&1)"
 while read -r path; do
   if grep -qxF "$path" "$work/paths.before"; then
