@@ -162,6 +162,8 @@ def step_visitor_sends(page):
     text, _, block = opened.partition(b"\n\nReply-Box: ")
     assert text == sent_bytes(VISITOR_TEXT), opened[:300]
     context.token = re.match(rb"^[0-9a-f]{32}\nReply-Token: ([0-9a-f]{64})\n", block).group(1).decode("ascii")
+    assert block.decode("ascii") == "%s\nReply-Token: %s\n%s\nReply-Drop: %s\n" % (
+        context.box, context.token, fields["box-public"][0], context.drop_url), block
     with open(os.path.join(context.work, "first.msg"), "w", encoding="ascii") as kept:
         kept.write(message)
     assert not page.console_errors(), page.console_errors()
@@ -300,7 +302,9 @@ def check_files_tell_nothing(context):
     """The server's logs, the drop's state folder (scripts/serve keeps both
     in its logs folder) and the maildir hold no secret."""
     secrets = [secret.encode("utf-8") for secret in secrets_of(context)]
+    # The places looked in are the ones in use.
     assert os.path.getsize(os.path.join(context.serve, "access.log")) > 0
+    assert os.path.isdir(os.path.join(context.boxes, context.box))
     for folder in (context.serve, context.maildir):
         for where, _, names in os.walk(folder):
             for name in names:
@@ -308,18 +312,17 @@ def check_files_tell_nothing(context):
                     held = kept.read().lower()
                 found = [secret for secret in secrets if secret in held]
                 assert not found, (os.path.join(where, name), found)
-    assert os.path.isdir(os.path.join(context.boxes, context.box))
 
 
-STEPS = [("visitor", step_visitor_sends, Page), ("recipient", step_recipient_answers, Page),
-         ("visitor-again", step_visitor_reads_and_writes_back, RepliesPage)]
+STEPS = [(step_visitor_sends, Page), (step_recipient_answers, Page),
+         (step_visitor_reads_and_writes_back, RepliesPage)]
 
 
 def main():
     context = ConversationContext(sys.argv[1:11])
     results = []
     # One browser, with a profile of its own, for each.
-    for _, step, page_class in STEPS:
+    for step, page_class in STEPS:
         run_cases(context, [step], page_class, FAILED, results, scripts=True, network_log=True)
         if results[-1][1]:
             break
