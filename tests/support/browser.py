@@ -1,12 +1,13 @@
 """What the browser tests share: headless Chromium started as they need it,
 the page as one browser shows it (with the checks every page passes), the
-test keys and the two openers every message goes through, the texts both
+requests in the browser's own record of the network, the test keys and the two openers every message goes through, the texts both
 pages take, and the loop that runs each case and reports every failure.
 
 Each case is a function of a Page. A failing case leaves a screenshot named
 after it in the output folder, and the run goes on with the next case.
 """
 
+import json
 import os
 import subprocess
 import sys
@@ -110,6 +111,24 @@ def start_browser(profile, downloads, scripts, network_log=False, flags=()):
     driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
     driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
     return driver
+
+
+def page_requests(driver):
+    """The requests of the Network log since the last call: (method, URL,
+    posted body or None); the browser's own look for the site's icon, which
+    the page does not ask for, left out."""
+    requests = []
+    for entry in driver.get_log("performance"):
+        event = json.loads(entry["message"])["message"]
+        if event["method"] == "Network.requestWillBeSent":
+            request = event["params"]["request"]
+            requests.append((request["method"], request["url"], request.get("postData")))
+    return [request for request in requests
+            if not request[1].startswith("blob:") and request[:2] != ("GET", page_origin(driver) + "/favicon.ico")]
+
+
+def page_origin(driver):
+    return driver.execute_script("return location.origin")
 
 
 def set_size(driver, size):

@@ -86,10 +86,10 @@ ACKNOWLEDGEMENT = re.compile(r"^Received on \d{4}-\d\d-\d\d at \d\d:\d\d UTC\.$"
 class DropContext(Site):
     """What the cases share: the server, the maildir and the openers."""
 
-    def __init__(self, argv):
+    def __init__(self, argv, failed_prefix="FAILED-drop-"):
         (base_url, self.maildir, self.key_id, keys, open_message, scrivlet_open,
          output, self.host, self.contact, axe_js, self.state) = argv
-        super().__init__(base_url, keys, open_message, scrivlet_open, output, axe_js, "FAILED-drop-")
+        super().__init__(base_url, keys, open_message, scrivlet_open, output, axe_js, failed_prefix)
         self.seen = set()
         self.boxes = os.path.join(self.state, "boxes")
 

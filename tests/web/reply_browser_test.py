@@ -17,7 +17,6 @@ replies, each made on Send and carrying no reply text. axe-core finds
 nothing wrong; screenshots go to OUTPUT_DIR.
 """
 
-import json
 import os
 import subprocess
 import sys
@@ -25,7 +24,7 @@ import time
 
 from selenium.webdriver.common.by import By
 
-from browser import DESKTOP, PHONE, Page, Site, opened_bytes, report_cases, run_cases, set_size
+from browser import DESKTOP, PHONE, Page, Site, opened_bytes, page_requests, report_cases, run_cases, set_size
 
 # (file, text shown, reply typed): in the order the page lists them.
 MESSAGES = ["asked", "asked-crlf", "wrong-token", "elsewhere", "plain"]
@@ -78,24 +77,6 @@ class ReplyPage(Page):
 
     def check_axe(self):
         assert not self.axe_violations(), self.axe_violations()
-
-
-def page_requests(driver):
-    """The requests of the Network log since the last call: (method, URL,
-    posted body or None); the browser's own look for the site's icon, which
-    the page does not ask for, left out."""
-    requests = []
-    for entry in driver.get_log("performance"):
-        event = json.loads(entry["message"])["message"]
-        if event["method"] == "Network.requestWillBeSent":
-            request = event["params"]["request"]
-            requests.append((request["method"], request["url"], request.get("postData")))
-    return [request for request in requests
-            if not request[1].startswith("blob:") and request[:2] != ("GET", page_origin(driver) + "/favicon.ico")]
-
-
-def page_origin(driver):
-    return driver.execute_script("return location.origin")
 
 
 def send_reply(page, text):
