@@ -4,15 +4,15 @@ bench/page-encrypt.
     page_encrypt.py BASE_URL KEY_HEX_FILE RUNS
 """
 
+import os
 import statistics
 import sys
 import tempfile
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
+from browser import OUTSIDE_NAME, start_browser  # noqa: E402  (the tests' own way of starting Chromium)
 
 BODY_LIMIT = 1048576
-OUTSIDE_NAME = "scrivlet.test"
 HOW_HERE = "Encrypted in this browser. Your text did not leave this device."
 HOW_SERVER = "Encrypted by the server: your text was sent to it."
 
@@ -56,13 +56,7 @@ def main():
         key = key_text.read().strip()
     text = "a" * (BODY_LIMIT - len("key=&data=") - len(key))
     with tempfile.TemporaryDirectory() as profile:
-        options = webdriver.ChromeOptions()
-        options.binary_location = "/usr/bin/chromium"
-        for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
-                     "--disable-background-networking", "--disable-dev-shm-usage",
-                     "--host-resolver-rules=MAP %s 127.0.0.1" % OUTSIDE_NAME, "--user-data-dir=" + profile):
-            options.add_argument(flag)
-        driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+        driver = start_browser(profile, profile, scripts=True)
         driver.set_script_timeout(120)
         try:
             here = times(driver, base_url, key, text, runs, HOW_HERE)

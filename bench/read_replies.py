@@ -4,12 +4,13 @@ bench/read-replies.
     read_replies.py BASE_URL RECEIPT MESSAGES RUNS
 """
 
+import os
 import statistics
 import sys
 import tempfile
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
+from browser import start_browser  # noqa: E402  (the tests' own way of starting Chromium)
 
 # Presses "Read replies" and answers the milliseconds until the replies show,
 # or the page's report.
@@ -53,12 +54,7 @@ const [done, receipt] = [arguments[1], arguments[0]];
 def main():
     base_url, receipt, messages, runs = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
     with tempfile.TemporaryDirectory() as profile:
-        options = webdriver.ChromeOptions()
-        options.binary_location = "/usr/bin/chromium"
-        for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
-                     "--disable-background-networking", "--disable-dev-shm-usage", "--user-data-dir=" + profile):
-            options.add_argument(flag)
-        driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+        driver = start_browser(profile, profile, scripts=True)
         driver.set_script_timeout(120)
         try:
             shown, unwrap, opening = [], [], []

@@ -8,12 +8,13 @@ timed with the drop's work turned off (a line added to DROP_CONFIG), since
 the work's time varies far more from run to run than what a receipt adds.
 """
 
+import os
 import statistics
 import sys
 import tempfile
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
+from browser import start_browser  # noqa: E402  (the tests' own way of starting Chromium)
 
 TEXT = "Dear desk,\nthe minutes of the meeting of 3 May are attached below.\n" * 20
 
@@ -87,12 +88,7 @@ def summary(name, values):
 def main():
     base_url, config, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
     with tempfile.TemporaryDirectory() as profile:
-        options = webdriver.ChromeOptions()
-        options.binary_location = "/usr/bin/chromium"
-        for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
-                     "--disable-background-networking", "--disable-dev-shm-usage", "--user-data-dir=" + profile):
-            options.add_argument(flag)
-        driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+        driver = start_browser(profile, profile, scripts=True)
         driver.set_script_timeout(120)
         parts = {}
         clicks = {"Send, with a receipt": [], "Send, no replies": []}
