@@ -16,7 +16,8 @@ BODY_LIMIT = 1048576
 HOW_HERE = "Encrypted in this browser. Your text did not leave this device."
 HOW_SERVER = "Encrypted by the server: your text was sent to it."
 
-# Clicks Encrypt and answers the milliseconds until the result shows.
+# Clicks Encrypt and answers the milliseconds until the result shows. Over
+# plain HTTP the page asks for a second press first: timed from that one.
 CLICK_TO_RESULT = """
 const done = arguments[0];
 const result = document.getElementById("result");
@@ -24,8 +25,12 @@ const watch = new MutationObserver(() => {
   if (!result.hidden) { watch.disconnect(); done(performance.now() - started); }
 });
 watch.observe(result, { attributes: true });
-const started = performance.now();
+let started = performance.now();
 document.getElementById("encrypt").click();
+if (!document.getElementById("plain-confirm").hidden) {
+  started = performance.now();
+  document.getElementById("encrypt").click();
+}
 """
 
 PASTE = """
