@@ -11,18 +11,11 @@
 
 namespace {
 
-bool LowerHex(const std::string& text, long digits) {
-    if (text.size() != static_cast<size_t>(digits)) return false;
-    for (const char c : text)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    return true;
-}
-
 void CheckBlock(const std::string& opened) {
     const auto block = ReadReplyBlock(opened);
     if (!block) return;
-    FUZZ_CHECK(LowerHex(block->box, kBoxIdDigits));
-    FUZZ_CHECK(LowerHex(block->token, kReplyTokenDigits));
+    FUZZ_CHECK(IsLowerHexOf(block->box, kBoxIdDigits));
+    FUZZ_CHECK(IsLowerHexOf(block->token, kReplyTokenDigits));
     FUZZ_CHECK(block->keyLine == "Key:reply:" + block->keyHex);
     FUZZ_CHECK(block->drop.rfind("http://", 0) == 0 || block->drop.rfind("https://", 0) == 0);
     for (const char c : block->drop) FUZZ_CHECK(c > ' ' && c < '\x7f');

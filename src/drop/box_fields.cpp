@@ -12,14 +12,6 @@ const char* const kBoxFieldNames[] = {"box", "box-read", "box-token", "box-key",
 const char kPemBegin[] = "-----BEGIN ENCRYPTED PRIVATE KEY-----\n";
 const char kPemEnd[] = "-----END ENCRYPTED PRIVATE KEY-----\n";
 
-bool IsLowerHex(const std::string& text, size_t length) {
-    if (text.size() != length) return false;
-    for (const char c : text) {
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    }
-    return true;
-}
-
 bool IsBase64Byte(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
            c == '/' || c == '=' || c == '\n';
@@ -63,7 +55,7 @@ const std::string* Field(const FieldMap& fields, const char* name) {
 }  // namespace
 
 bool IsBoxId(const std::string& id) {
-    return IsLowerHex(id, kBoxIdDigits);
+    return IsLowerHexOf(id, kBoxIdDigits);
 }
 
 bool HoldsBoxFields(const FieldMap& fields) {
@@ -84,8 +76,8 @@ std::string ReadBoxFields(const FieldMap& fields, BoxFields& box) {
     box.wrappedKey = *Field(fields, "box-key");
     box.publicLine = *Field(fields, "box-public");
     if (!IsBoxId(box.id)) return kBoxIdForm;
-    if (!IsLowerHex(box.readHash, 64)) return kBoxReadForm;
-    if (!IsLowerHex(box.tokenHash, 64)) return kBoxTokenForm;
+    if (!IsLowerHexOf(box.readHash, 64)) return kBoxReadForm;
+    if (!IsLowerHexOf(box.tokenHash, 64)) return kBoxTokenForm;
     if (!IsWrappedKey(box.wrappedKey)) return kBoxKeyForm;
     if (!IsReplyKeyLine(box.publicLine, box.publicHex)) return kBoxPublicForm;
     return "";

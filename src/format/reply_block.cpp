@@ -20,10 +20,6 @@ bool AllOf(std::string_view text, bool (*test)(char)) {
     return true;
 }
 
-bool IsLowerHexOf(std::string_view text, long digits) {
-    return text.size() == static_cast<size_t>(digits) && AllOf(text, IsLowerHex);
-}
-
 bool IsUrlByte(char c) {
     return c > ' ' && c < '\x7f';
 }
@@ -43,6 +39,10 @@ std::optional<std::string_view> After(std::string_view line, std::string_view pr
 }
 
 }  // namespace
+
+bool IsLowerHexOf(std::string_view text, long digits) {
+    return text.size() == static_cast<size_t>(digits) && AllOf(text, IsLowerHex);
+}
 
 std::optional<ReplyBlock> ReadReplyBlock(std::string_view opened) {
     const std::string_view lineEnd =

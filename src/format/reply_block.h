@@ -39,6 +39,10 @@ struct ReplyBlock {
     std::string drop;     // the drop's URL
 };
 
+// True when `text` is `digits` lower-case hexadecimal digits, as a box ID,
+// a token and the hashes of the secrets are written.
+bool IsLowerHexOf(std::string_view text, long digits);
+
 // The block that ends `opened`, a message's text as opened, and the text
 // before it; nothing when the text does not end with a well-formed block.
 std::optional<ReplyBlock> ReadReplyBlock(std::string_view opened);

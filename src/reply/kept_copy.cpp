@@ -1,12 +1,17 @@
 #include "reply/kept_copy.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 
 #include "reply/reply_texts.h"
 
 KeptCopy::KeptCopy(const std::string& opened, const std::string& text)
     : opened_(opened),
-      pending_(opened + ".reply-XXXXXX", PendingFile::Naming::kAnonymous, PendingFile::OnSignal::kRemove) {
+      // Where no anonymous file can be made it is made at this exact name:
+      // one this process alone uses.
+      pending_(opened + ".reply-pending-" + std::to_string(getpid()), PendingFile::Naming::kAnonymous,
+               PendingFile::OnSignal::kRemove) {
     error_ = pending_.CreateError();
     if (error_ == 0) error_ = pending_.Finish(text.data(), text.size());
 }
