@@ -23,13 +23,13 @@ function whenToTryAgain(retryAfter, otherwise) {
   return `Try again in ${minutesToWait(Number(retryAfter))}.`;
 }
 
-// { sent: true } or { sent: false, report, hint }, with taken: true when the
-// box ID of a new conversation is the drop's already (409); `retryAfter` is
-// the Retry-After header's value, or null.
-// The answer when no challenge could be had from the drop.
+// The answer when the drop could not be reached.
 export const UNREACHABLE = { sent: false, report: "The server could not be reached.",
   hint: `${NOTHING_SENT} Check the connection and try again.` };
 
+// { sent: true } or { sent: false, report, hint }, with taken: true when the
+// box ID of a new conversation is the drop's already (409); `retryAfter` is
+// the Retry-After header's value, or null.
 export function readDropAnswer(status, text, retryAfter = null) {
   let answer = null;
   try {

@@ -361,7 +361,13 @@ function printableText(text) {
   return out;
 }
 
-return { printableText };
+// A decoded text as a page shows it: control characters written out as the
+// opener writes them (\x1b); line breaks and tabs stay as they are.
+function visibleText(text) {
+  return text.replace(/[\0-\x08\x0b\x0c\x0e-\x1f\x7f]/g, (c) => escaped(c.charCodeAt(0)));
+}
+
+return { printableText, visibleText };
 })();
 
 // message-sections.js
@@ -722,7 +728,12 @@ function formatUtc(seconds) {
     `${pad(Math.floor(ofDay / 60) % 60, 2)}:${pad(ofDay % 60, 2)}Z`;
 }
 
-return { parseDateStamp, formatUtc };
+// The date as the opener writes it (2026-12-17T09:30:00Z), in words.
+function writtenInWords(written) {
+  return written.replace("T", " at ").replace("Z", " UTC");
+}
+
+return { parseDateStamp, formatUtc, writtenInWords };
 })();
 
 // message-opener.js
@@ -1523,6 +1534,8 @@ function readReplyBlock(opened) {
   if (!hexOf(REPLY_TOKEN_DIGITS).test(fields.token ?? "")) return null;
   if (!/^[0-9a-fA-F]+$/.test(fields.keyHex ?? "")) return null;
   if (!/^https?:\/\/[\x21-\x7e]+$/.test(fields.drop ?? "")) return null;
+  // The desk page posts to it: an address no URL parser takes is no block.
+  if (!URL.canParse(fields.drop)) return null;
   const text = lines.slice(0, -5).join(end);
   return { ...fields, keyLine, text };
 }
@@ -2131,24 +2144,14 @@ const { itemsOf } = modules["mail-items.js"];
 const { openMessage } = modules["message-opener.js"];
 const { MessageProblem } = modules["message-sections.js"];
 const { KeyFileProblem, MOST_KEY_FILE_BYTES, inspectKeyFile, unlockKey } = modules["private-key.js"];
-const { printableText } = modules["printable-text.js"];
+const { printableText, visibleText } = modules["printable-text.js"];
 const { readReplyBlock } = modules["reply-block.js"];
 const { replyRoute, sendReply } = modules["reply-sending.js"];
+const { writtenInWords } = modules["written-date.js"];
 
 // A file past this is not read: no mailbox a desk keeps is that large, and
 // the browser holds the whole file while it opens it.
 const LARGEST_INPUT_BYTES = 256 << 20;
-
-// Control characters written out as the opener writes them (\x1b); the
-// text's line breaks and tabs stay as they are.
-function visibleText(text) {
-  return text.replace(/[\0-\x08\x0b\x0c\x0e-\x1f\x7f]/g, (c) => "\\x" + c.charCodeAt(0).toString(16).padStart(2, "0"));
-}
-
-// The date as the opener writes it (2026-12-17T09:30:00Z), in words.
-function writtenInWords(written) {
-  return written.replace("T", " at ").replace("Z", " UTC");
-}
 
 function sizeInWords(bytes) {
   return bytes === 1 ? "1 byte" : `${bytes.toLocaleString("en")} bytes`;
@@ -2534,7 +2537,7 @@ function startOpenPage(document) {
   return state;
 }
 
-return { LARGEST_INPUT_BYTES, visibleText, writtenInWords, sizeInWords, startOpenPage };
+return { LARGEST_INPUT_BYTES, sizeInWords, startOpenPage };
 })();
 
 // open.js

@@ -14,24 +14,14 @@ import { itemsOf } from "./mail-items.js";
 import { openMessage } from "./message-opener.js";
 import { MessageProblem } from "./message-sections.js";
 import { KeyFileProblem, MOST_KEY_FILE_BYTES, inspectKeyFile, unlockKey } from "./private-key.js";
-import { printableText } from "./printable-text.js";
+import { printableText, visibleText } from "./printable-text.js";
 import { readReplyBlock } from "./reply-block.js";
 import { replyRoute, sendReply } from "./reply-sending.js";
+import { writtenInWords } from "./written-date.js";
 
 // A file past this is not read: no mailbox a desk keeps is that large, and
 // the browser holds the whole file while it opens it.
 export const LARGEST_INPUT_BYTES = 256 << 20;
-
-// Control characters written out as the opener writes them (\x1b); the
-// text's line breaks and tabs stay as they are.
-export function visibleText(text) {
-  return text.replace(/[\0-\x08\x0b\x0c\x0e-\x1f\x7f]/g, (c) => "\\x" + c.charCodeAt(0).toString(16).padStart(2, "0"));
-}
-
-// The date as the opener writes it (2026-12-17T09:30:00Z), in words.
-export function writtenInWords(written) {
-  return written.replace("T", " at ").replace("Z", " UTC");
-}
 
 export function sizeInWords(bytes) {
   return bytes === 1 ? "1 byte" : `${bytes.toLocaleString("en")} bytes`;

@@ -60,3 +60,9 @@ export function printableText(text) {
   }
   return out;
 }
+
+// A decoded text as a page shows it: control characters written out as the
+// opener writes them (\x1b); line breaks and tabs stay as they are.
+export function visibleText(text) {
+  return text.replace(/[\0-\x08\x0b\x0c\x0e-\x1f\x7f]/g, (c) => escaped(c.charCodeAt(0)));
+}

@@ -10,10 +10,9 @@
 import { utf8ByteString } from "./byte-string.js";
 import { openMessage } from "./message-opener.js";
 import { MessageProblem } from "./message-sections.js";
-import { writtenInWords } from "./open-page.js";
 import { KeyFileProblem, inspectKeyFile, unlockKey } from "./private-key.js";
 import { printableText } from "./printable-text.js";
-import { formatUtc } from "./written-date.js";
+import { formatUtc, writtenInWords } from "./written-date.js";
 
 // The name the key goes by in the opener's refusals.
 const KEY_NAME = "reply key";

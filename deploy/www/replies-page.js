@@ -8,7 +8,7 @@
 // No text is ever put into the page as markup.
 
 import { boxSecrets } from "./box-secrets.js";
-import { visibleText } from "./open-page.js";
+import { visibleText } from "./printable-text.js";
 import { readReceipt } from "./receipt.js";
 import { receiptProblem } from "./receipt-check.js";
 import { openReplies, repliesSummary, unlockReplyKey } from "./replies-open.js";

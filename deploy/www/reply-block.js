@@ -44,6 +44,8 @@ export function readReplyBlock(opened) {
   if (!hexOf(REPLY_TOKEN_DIGITS).test(fields.token ?? "")) return null;
   if (!/^[0-9a-fA-F]+$/.test(fields.keyHex ?? "")) return null;
   if (!/^https?:\/\/[\x21-\x7e]+$/.test(fields.drop ?? "")) return null;
+  // The desk page posts to it: an address no URL parser takes is no block.
+  if (!URL.canParse(fields.drop)) return null;
   const text = lines.slice(0, -5).join(end);
   return { ...fields, keyLine, text };
 }

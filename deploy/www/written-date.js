@@ -43,3 +43,8 @@ export function formatUtc(seconds) {
   return `${pad(year, 4)}-${pad(month, 2)}-${pad(day, 2)}T${pad(Math.floor(ofDay / 3600), 2)}:` +
     `${pad(Math.floor(ofDay / 60) % 60, 2)}:${pad(ofDay % 60, 2)}Z`;
 }
+
+// The date as the opener writes it (2026-12-17T09:30:00Z), in words.
+export function writtenInWords(written) {
+  return written.replace("T", " at ").replace("Z", " UTC");
+}

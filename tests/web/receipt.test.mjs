@@ -96,6 +96,7 @@ describe("the reply block", () => {
     ["a line after it", `Hello\n\n${lines}PS\n`],
     ["a byte past ASCII in the drop", `x\n\n${lines.replace("example.org", "caf\u00e9.example")}`],
     ["a tab in the drop", `x\n\n${lines.replace("scrivlet-drop", "scrivlet-drop\tx")}`],
+    ["a drop no URL parser takes", `x\n\n${lines.replace("https://example.org", "http://[x")}`],
     ["no empty line before it", `Hello\n${lines}`],
     ["last line unended", `Hello\n\n${lines.slice(0, -1)}`],
     ["short box", `x\n\n${lines.replace(block.box, block.box.slice(1))}`],
