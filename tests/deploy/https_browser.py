@@ -86,7 +86,7 @@ def main():
             site = urllib.parse.urlsplit(base_url)
             for url, body in sent:
                 assert urllib.parse.urlsplit(url)[:3] == (site.scheme, site.netloc, "/cgi-bin/scrivlet-drop"), url
-                for part in ("Dear Ana", "Dear+Ana", "tip", "Indented"):
+                for part in ("Dear Ana", "Dear+Ana", "+ tip &", "%2B+tip+%26", "Indented"):
                     assert part not in body, part
             assert [list(urllib.parse.parse_qs(body, keep_blank_values=True)) for _, body in sent] == [
                 ["challenge"], ["challenge", "work", "message"]], [body[:300] for _, body in sent]

@@ -309,7 +309,7 @@ def check_sent_here(page, size, shot, scheme="light", replies=True):
     assert headers.get("Accept") == "application/json", headers
     assert list(fields) == ["challenge", "work", "message"] + (CONVERSATION_FIELDS if replies else []), body[:300]
     check_work(fields)
-    for part in ("Dear Ana", "Dear+Ana", "tip", "Indented"):
+    for part in ("Dear Ana", "Dear+Ana", "+ tip &", "%2B+tip+%26", "Indented"):
         assert part not in body, part
     if not replies:
         assert check_arrived(page.context, DATA) == fields["message"][0]

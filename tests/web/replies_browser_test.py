@@ -114,7 +114,10 @@ def check_page(page, width, shot, answered=200):
     page.screenshot("replies-" + shot)
     errors = page.console_errors()
     expected = "the server responded with a status of %d" % answered
-    assert all(DROP_PATH in error and expected in error for error in errors) if answered != 200 else not errors, errors
+    if answered == 200:
+        assert not errors, errors
+    else:
+        assert errors and all(DROP_PATH in error and expected in error for error in errors), errors
     assert not page.axe_violations(), page.axe_violations()
 
 

@@ -14,7 +14,7 @@
 set -euo pipefail
 if ((EUID != 0)); then
   echo "skipped: the server starts as root and runs as www-data"
-  exit 0
+  exit 77
 fi
 # shellcheck source=../support/browser_env.sh
 source "$(dirname "$0")/../support/browser_env.sh"
