@@ -17,6 +17,7 @@
 #include "drop/drop_texts.h"
 #include "drop/message_check.h"
 #include "drop/secret_hash.h"
+#include "posix/folder_sync.h"
 #include "posix/pending_file.h"
 
 namespace {
@@ -51,10 +52,6 @@ Held HeldIn(const std::string& box) {
         held.bytes += status.st_size;
     }
     return held;
-}
-
-int SyncFolder(int folder) {
-    return fsync(folder) == 0 ? 0 : errno;
 }
 
 // Under the box's lock: the next reply's number is free until it is linked.

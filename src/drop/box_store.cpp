@@ -15,7 +15,7 @@
 
 #include "common/globals.h"
 #include "drop/drop_texts.h"
-#include "posix/descriptor.h"
+#include "posix/folder_sync.h"
 #include "posix/pending_file.h"
 
 Answer BoxStoreFailure(const std::string& what, const std::string& path, int error) {
@@ -31,12 +31,6 @@ namespace {
 int ShareFolder(const std::string& path, std::optional<gid_t> group) {
     if (group && chown(path.c_str(), static_cast<uid_t>(-1), *group) != 0) return errno;
     return chmod(path.c_str(), group ? 02750 : 0750) == 0 ? 0 : errno;
-}
-
-int SyncFolder(const std::string& path) {
-    const Descriptor folder(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder.IsOpen()) return errno;
-    return fsync(folder.get()) == 0 ? 0 : errno;
 }
 
 // Writes `bytes` whole and flushed at `path`, which must not exist.

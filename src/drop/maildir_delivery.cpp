@@ -1,6 +1,5 @@
 #include "drop/maildir_delivery.h"
 
-#include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,7 +12,7 @@
 
 #include "common/globals.h"
 #include "drop/drop_texts.h"
-#include "posix/descriptor.h"
+#include "posix/folder_sync.h"
 #include "posix/pending_file.h"
 
 namespace {
@@ -76,12 +75,6 @@ int WriteWhole(PendingFile& staged, std::optional<gid_t> group, const std::strin
 }
 
 // Flushes the folder entry of a linked file.
-int SyncFolder(const std::string& path) {
-    const Descriptor folder(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder.IsOpen()) return errno;
-    return fsync(folder.get()) == 0 ? 0 : errno;
-}
-
 }  // namespace
 
 std::string UniqueMaildirName() {
