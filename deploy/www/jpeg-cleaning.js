@@ -115,7 +115,8 @@ function writeSegment(out, bytes, at, state) {
   if (at + 4 > bytes.length) throw new PictureFault("a segment's length is cut off");
   const length = (bytes[at + 2] << 8) | bytes[at + 3];
   const end = at + 2 + length;
-  if (length < 2 || end > bytes.length) throw new PictureFault("a segment runs past the end of the file");
+  if (length < 2) throw new PictureFault("a segment's length is less than 2");
+  if (end > bytes.length) throw new PictureFault("a segment runs past the end of the file");
   if ((code >= APP0 && code <= APP15) || code === COM) {
     writeAppSegment(out, bytes, at, at + 4, end, state);
     return end;

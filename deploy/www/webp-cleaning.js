@@ -58,7 +58,7 @@ export function cleanWebp(bytes) {
     const type = fourCc(bytes, at);
     const size = u32(bytes, at + 4);
     const end = at + CHUNK_HEADER + size + (size & 1);
-    if (end > riffEnd) throw new PictureFault(`the ${type} chunk runs past the end of the container`);
+    if (end > riffEnd) throw new PictureFault(`the ${type.trim()} chunk runs past the end of the container`);
     if (type === "VP8X" && flagsAt < 0 && size > 0) flagsAt = out.length + CHUNK_HEADER;
     if (KEPT.has(type)) {
       out.copy(bytes, at, end);

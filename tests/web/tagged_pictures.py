@@ -3,11 +3,14 @@
 page's cleaning to clean: Pillow draws the pixels, exiftool writes the tags
 as cameras, phones and editors do.
     tagged_pictures.py FOLDER
-Each picture holds a GPS position, a camera's make, model and serial
-number, an artist and a creator, and carries the words of PLANTED in its
-tags; FOLDER/<name> for each name in PICTURES."""
+prints the planted words (PLANTED) as a JSON list. Each tagged picture holds a GPS position, a camera's make, model and
+serial number, an artist and a creator, and the words of PLANTED in its
+tags; JPEGs have a comment, IPTC and an EXIF thumbnail besides, PNGs text
+chunks. jfif.jpg carries thumbnails in JFIF and JFXX segments instead, and
+simple.webp nothing at all."""
 
 import io
+import json
 import random
 import subprocess
 import sys
@@ -35,61 +38,75 @@ def srgb_profile():
     return ImageCms.ImageCmsProfile(ImageCms.createProfile("sRGB")).tobytes()
 
 
-def tag(path, *tags):
-    subprocess.run(["exiftool", "-q", "-q", "-overwrite_original", *tags, path], check=True)
+def segment(code, payload):
+    return bytes([0xFF, code]) + (len(payload) + 2).to_bytes(2, "big") + payload
 
 
-def thumbnail(folder):
-    path = f"{folder}/thumbnail.jpg"
-    noise("RGB", (16, 12), 9).save(path)
-    return path
+# JFIF's own thumbnail (4 by 1 pixels, whose bytes spell a name) and the
+# thumbnail of its JFXX extension, in place of Pillow's JFIF segment.
+def jfif_thumbnails(path):
+    picture = io.BytesIO()
+    noise("RGB", (20, 10), 12).save(picture, "JPEG", quality=85)
+    plain = picture.getvalue()
+    assert plain[2:4] == b"\xff\xe0"
+    after_jfif = 4 + int.from_bytes(plain[4:6], "big")
+    pixels = PERSON.encode().ljust(12, b".")
+    jfif = segment(0xE0, b"JFIF\x00\x01\x02\x01\x00\x48\x00\x48\x04\x01" + pixels)
+    jfxx = segment(0xE0, b"JFXX\x00\x13\x04\x01" + pixels)
+    with open(path, "wb") as out:
+        out.write(plain[:2] + jfif + jfxx + plain[after_jfif:])
 
 
-def jpegs(folder):
-    thumb = thumbnail(folder)
-    jpeg_tags = CAMERA_TAGS + [f"-Comment={COMMENT}", f"-IPTC:By-line={PERSON}", f"-ThumbnailImage<={thumb}"]
+# Each picture drawn, with the tags exiftool then writes into it.
+def draw(folder):
+    noise("RGB", (16, 12), 9).save(f"{folder}/thumbnail.jpg")
+    jpeg_tags = CAMERA_TAGS + [f"-Comment={COMMENT}", f"-IPTC:By-line={PERSON}",
+                               f"-ThumbnailImage<={folder}/thumbnail.jpg"]
     noise("RGB", (64, 48), 1).save(f"{folder}/photo.jpg", quality=90, icc_profile=srgb_profile())
-    tag(f"{folder}/photo.jpg", "-Orientation#=6", *jpeg_tags)
-    # What phones put after the picture's end: a preview with its own EXIF.
-    with open(f"{folder}/photo.jpg", "ab") as photo:
-        photo.write(b"\xff\xd8\xff\xe1\x00\x18Exif\x00\x00" + PERSON.encode() + b"\x00\x00\x00\xff\xd9")
     noise("RGB", (40, 40), 2).save(f"{folder}/progressive.jpg", quality=80, progressive=True)
-    tag(f"{folder}/progressive.jpg", "-Orientation#=8", *jpeg_tags)
     noise("RGB", (33, 17), 3).save(f"{folder}/upright.jpg", quality=75)
-    tag(f"{folder}/upright.jpg", "-Orientation#=1", *jpeg_tags)
     # Adobe's segment says the channels are inverted CMYK: without it they
     # decode as other colours.
     noise("CMYK", (24, 24), 4).save(f"{folder}/cmyk.jpg", quality=85)
-    tag(f"{folder}/cmyk.jpg", *jpeg_tags)
     noise("L", (30, 20), 5).save(f"{folder}/grey.jpg", quality=85)
-    tag(f"{folder}/grey.jpg", "-Orientation#=2", *jpeg_tags)
+    jfif_thumbnails(f"{folder}/jfif.jpg")
 
-
-def pngs(folder):
     texts = PngImagePlugin.PngInfo()
     texts.add_text("Author", PERSON)
     texts.add_text("Comment", COMMENT, zip=True)
     texts.add_itxt("Description", f"Taken at {PLACE}", lang="en", tkey="Description")
     noise("RGBA", (50, 30), 6).save(f"{folder}/photo.png", pnginfo=texts, icc_profile=srgb_profile())
-    tag(f"{folder}/photo.png", "-Orientation#=3", "-PNG:ModifyDate=2026:03:04 05:06:07", *CAMERA_TAGS)
     palette = noise("RGB", (20, 20), 7).convert("P", palette=Image.ADAPTIVE, colors=16)
     palette.save(f"{folder}/palette.png", pnginfo=texts, transparency=3)
-    tag(f"{folder}/palette.png", *CAMERA_TAGS)
 
-
-def webps(folder):
     noise("RGB", (40, 30), 8).save(f"{folder}/lossless.webp", lossless=True, icc_profile=srgb_profile())
-    tag(f"{folder}/lossless.webp", "-Orientation#=6", *CAMERA_TAGS)
     noise("RGBA", (36, 20), 10).save(f"{folder}/alpha.webp", quality=80)
-    tag(f"{folder}/alpha.webp", *CAMERA_TAGS)
     noise("RGB", (24, 24), 11).save(f"{folder}/simple.webp", quality=70)
+    return {
+        "photo.jpg": ["-Orientation#=6", *jpeg_tags],
+        "progressive.jpg": ["-Orientation#=8", *jpeg_tags],
+        "upright.jpg": ["-Orientation#=1", *jpeg_tags],
+        "cmyk.jpg": jpeg_tags,
+        "grey.jpg": ["-Orientation#=2", *jpeg_tags],
+        "photo.png": ["-Orientation#=3", "-PNG:ModifyDate=2026:03:04 05:06:07", *CAMERA_TAGS],
+        "palette.png": CAMERA_TAGS,
+        "lossless.webp": ["-Orientation#=6", *CAMERA_TAGS],
+        "alpha.webp": CAMERA_TAGS,
+    }
 
 
-PICTURES = ["photo.jpg", "progressive.jpg", "upright.jpg", "cmyk.jpg", "grey.jpg", "photo.png", "palette.png",
-            "lossless.webp", "alpha.webp", "simple.webp"]
+# One exiftool for every picture: it takes a moment to start.
+def tag(folder, tags):
+    arguments = []
+    for name, picture_tags in tags.items():
+        arguments += [*picture_tags, f"{folder}/{name}", "-execute"]
+    subprocess.run(["exiftool", *arguments, "-common_args", "-q", "-q", "-overwrite_original"], check=True)
+
 
 if __name__ == "__main__":
     out = sys.argv[1]
-    jpegs(out)
-    pngs(out)
-    webps(out)
+    tag(out, draw(out))
+    # What phones put after the picture's end: a preview with its own EXIF.
+    with open(f"{out}/photo.jpg", "ab") as photo:
+        photo.write(b"\xff\xd8" + segment(0xE1, b"Exif\x00\x00" + PERSON.encode()) + b"\xff\xd9")
+    print(json.dumps(PLANTED))
