@@ -88,7 +88,7 @@ export function fileKind(mediaType) {
 // { bytes, cleaned, note }, the bytes cleaned or the same bytes, and the
 // sentence to show beside the file. Throws a FileRefusal for a picture of
 // a kind cleaned here that cannot be cleaned.
-export function cleanFile(bytes, mediaType) {
+export function cleanFile(bytes, mediaType = "") {
   const held = FILE_KINDS.find((kind) => kind.reads?.(bytes));
   if (held) {
     try {

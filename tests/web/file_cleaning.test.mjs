@@ -3,7 +3,8 @@
 // cameras, phones and editors do (GPS, serial number, author, comment,
 // thumbnails, text chunks, XMP, IPTC); after cleaning, exiftool finds none
 // of it, the planted words are in no byte of the file, the orientation is
-// the original's, and Pillow decodes the same pixels. Damaged pictures are
+// the original's, Pillow decodes the same pixels, and libwebp's webpinfo
+// finds a cleaned WebP well formed. Damaged pictures are
 // refused in the page's words, other kinds of file are sent as they are
 // with the sentence for their kind, and 64 MiB of hostile structure is
 // cleaned in one pass.
@@ -46,6 +47,7 @@ const PICTURES = [
   ["progressive.jpg", 8, "image/jpeg"],
   ["upright.jpg", undefined, "image/jpeg"],
   ["cmyk.jpg", undefined, "image/jpeg"],
+  ["adobe-rgb.jpg", 5, "image/jpeg"],
   ["grey.jpg", 2, "image/jpeg"],
   ["jfif.jpg", undefined, "image/jpeg"],
   ["photo.png", 3, "image/png"],
@@ -107,6 +109,12 @@ describe("a tagged picture, cleaned", () => {
       assert.match(pixelsBefore[i], /^\w+ \d+x\d+ 1 [0-9a-f]{64}$/);
       assert.equal(pixelsAfter[i], pixelsBefore[i]);
     });
+
+    if (name.endsWith(".webp")) {
+      test(`${name}: libwebp's webpinfo finds the container whole, its flags true to its chunks`, () => {
+        execFileSync("webpinfo", ["-quiet", inWork(`clean-${name}`)]);
+      });
+    }
   });
 
   test("a picture with nothing to remove comes out byte for byte", () => {
@@ -253,8 +261,13 @@ describe("64 MiB of hostile structure", () => {
     ["WebP: 8 million empty chunks of a maker's own", webp,
       riff(splice(webp, 12 + 8 + 10, repeated(Buffer.from("JUNK\0\0\0\0", "latin1"))))],
   ];
+  // Compared without a diff, which would be as large as the bytes.
+  const assertSameBytes = (actual, expected) => {
+    assert.equal(actual.length, expected.length);
+    assert.ok(actual.equals(expected), "the bytes differ");
+  };
   for (const [name, picture, hostile] of sameAsOriginal) {
-    test(name, () => assert.deepEqual(clean(hostile), clean(picture)));
+    test(name, () => assertSameBytes(clean(hostile), clean(picture)));
   }
 
   test("JPEG: a scan of 64 MiB of escaped 0xFF and restart markers, kept whole", () => {
@@ -262,6 +275,6 @@ describe("64 MiB of hostile structure", () => {
     const scan = Buffer.from("ffda0008010100003f00", "hex");
     const data = repeated(Buffer.from([0xff, 0x00, 0xff, 0xd3, 0xff, 0xff, 0x00, 0x12]));
     const picture = Buffer.concat([Buffer.from([0xff, 0xd8]), frame, scan, data, Buffer.from([0xff, 0xd9])]);
-    assert.deepEqual(clean(picture), picture);
+    assertSameBytes(clean(picture), picture);
   });
 });

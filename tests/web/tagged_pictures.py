@@ -57,6 +57,18 @@ def jfif_thumbnails(path):
         out.write(plain[:2] + jfif + jfxx + plain[after_jfif:])
 
 
+# Adobe's segment in place of JFIF, saying that the three channels are red,
+# green and blue: without it they decode as luma and chroma, other colours.
+def adobe_rgb(path):
+    picture = io.BytesIO()
+    noise("RGB", (20, 20), 13).save(picture, "JPEG", quality=85)
+    plain = picture.getvalue()
+    after_jfif = 4 + int.from_bytes(plain[4:6], "big")
+    adobe = segment(0xEE, b"Adobe\x00\x64\x00\x00\x00\x00\x00")
+    with open(path, "wb") as out:
+        out.write(plain[:2] + adobe + plain[after_jfif:])
+
+
 # Each picture drawn, with the tags exiftool then writes into it.
 def draw(folder):
     noise("RGB", (16, 12), 9).save(f"{folder}/thumbnail.jpg")
@@ -65,9 +77,8 @@ def draw(folder):
     noise("RGB", (64, 48), 1).save(f"{folder}/photo.jpg", quality=90, icc_profile=srgb_profile())
     noise("RGB", (40, 40), 2).save(f"{folder}/progressive.jpg", quality=80, progressive=True)
     noise("RGB", (33, 17), 3).save(f"{folder}/upright.jpg", quality=75)
-    # Adobe's segment says the channels are inverted CMYK: without it they
-    # decode as other colours.
     noise("CMYK", (24, 24), 4).save(f"{folder}/cmyk.jpg", quality=85)
+    adobe_rgb(f"{folder}/adobe-rgb.jpg")
     noise("L", (30, 20), 5).save(f"{folder}/grey.jpg", quality=85)
     jfif_thumbnails(f"{folder}/jfif.jpg")
 
@@ -87,6 +98,7 @@ def draw(folder):
         "progressive.jpg": ["-Orientation#=8", *jpeg_tags],
         "upright.jpg": ["-Orientation#=1", *jpeg_tags],
         "cmyk.jpg": jpeg_tags,
+        "adobe-rgb.jpg": ["-Orientation#=5", *jpeg_tags],
         "grey.jpg": ["-Orientation#=2", *jpeg_tags],
         "photo.png": ["-Orientation#=3", "-PNG:ModifyDate=2026:03:04 05:06:07", *CAMERA_TAGS],
         "palette.png": CAMERA_TAGS,
