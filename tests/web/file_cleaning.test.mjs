@@ -52,8 +52,10 @@ const PICTURES = [
   ["jfif.jpg", undefined, "image/jpeg"],
   ["photo.png", 3, "image/png"],
   ["palette.png", undefined, "image/png"],
+  ["animated.png", undefined, "image/png"],
   ["lossless.webp", 6, "image/webp"],
   ["alpha.webp", undefined, "image/webp"],
+  ["animated.webp", 7, "image/webp"],
   ["simple.webp", undefined, "image/webp"],
 ];
 
@@ -106,7 +108,7 @@ describe("a tagged picture, cleaned", () => {
     });
 
     test(`${name}: the pixels decode as before`, () => {
-      assert.match(pixelsBefore[i], /^\w+ \d+x\d+ 1 [0-9a-f]{64}$/);
+      assert.match(pixelsBefore[i], name.startsWith("animated") ? / 3 [0-9a-f]{64}$/ : / 1 [0-9a-f]{64}$/);
       assert.equal(pixelsAfter[i], pixelsBefore[i]);
     });
 

@@ -6,8 +6,9 @@ as cameras, phones and editors do.
 prints the planted words (PLANTED) as a JSON list. Each tagged picture holds a GPS position, a camera's make, model and
 serial number, an artist and a creator, and the words of PLANTED in its
 tags; JPEGs have a comment, IPTC and an EXIF thumbnail besides, PNGs text
-chunks. jfif.jpg carries thumbnails in JFIF and JFXX segments instead, and
-simple.webp nothing at all."""
+chunks; animated.png and animated.webp have three frames. jfif.jpg carries
+thumbnails in JFIF and JFXX segments instead, and simple.webp nothing at
+all."""
 
 import io
 import json
@@ -93,6 +94,9 @@ def draw(folder):
     noise("RGB", (40, 30), 8).save(f"{folder}/lossless.webp", lossless=True, icc_profile=srgb_profile())
     noise("RGBA", (36, 20), 10).save(f"{folder}/alpha.webp", quality=80)
     noise("RGB", (24, 24), 11).save(f"{folder}/simple.webp", quality=70)
+    frames = [noise("RGBA", (16, 16), seed) for seed in (14, 15, 16)]
+    frames[0].save(f"{folder}/animated.webp", save_all=True, append_images=frames[1:], duration=100, lossless=True)
+    frames[0].save(f"{folder}/animated.png", save_all=True, append_images=frames[1:], duration=100, pnginfo=texts)
     return {
         "photo.jpg": ["-Orientation#=6", *jpeg_tags],
         "progressive.jpg": ["-Orientation#=8", *jpeg_tags],
@@ -104,6 +108,8 @@ def draw(folder):
         "palette.png": CAMERA_TAGS,
         "lossless.webp": ["-Orientation#=6", *CAMERA_TAGS],
         "alpha.webp": CAMERA_TAGS,
+        "animated.webp": ["-Orientation#=7", *CAMERA_TAGS],
+        "animated.png": CAMERA_TAGS,
     }
 
 
