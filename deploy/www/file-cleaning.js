@@ -4,7 +4,11 @@
 // and the person, their pixels copied byte for byte. Every other kind is
 // sent as it is, and the page says beside it, in plain words, what it may
 // still carry. A file is cleaned by what it holds, whatever its name says:
-// a photo named "notes.pdf" is still cleaned. No DOM: a Worker can run it.
+// a photo named "notes.pdf" is still cleaned. A picture of a kind cleaned
+// here that cannot be read to its end is refused rather than sent as it
+// is: a photo cut short still holds its EXIF, at its start. The work is
+// one pass over the file and the memory one copy of it, whatever it holds.
+// No DOM: a Worker can run it.
 
 import { cleanJpeg, isJpeg } from "./jpeg-cleaning.js";
 import { PictureFault } from "./picture-writer.js";

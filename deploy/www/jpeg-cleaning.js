@@ -7,8 +7,8 @@
 // those that say how its colours decode: JFIF (without its thumbnail),
 // Adobe's, which says how the colour channels are encoded, and the ICC
 // profile: without it the colours change, and a profile describes a kind
-// of screen or camera (its maker and model at most), not the one that was
-// used. An orientation other than upright is kept in an EXIF segment
+// of screen or camera (at most its maker and model, when the profile was
+// made and the name it was given), not the person. An orientation other than upright is kept in an EXIF segment
 // holding that tag alone.
 
 import { exifOrientation, isUpright, orientationExif } from "./exif-orientation.js";
@@ -149,7 +149,7 @@ export function cleanJpeg(bytes) {
     if (bytes[at + 1] === EOI) break;
     at = writeSegment(out, bytes, at, state);
   }
-  if (!state.frameSeen || !state.scanSeen) throw new PictureFault("the file ends before a picture was seen");
+  if (!state.frameSeen || !state.scanSeen) throw new PictureFault("the picture ends before its frame or scan");
   out.copy(bytes, at, at + 2);
   return out.written();
 }

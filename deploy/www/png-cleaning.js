@@ -65,7 +65,9 @@ export function cleanPng(bytes) {
       throw new PictureFault("a chunk runs past the end of the file");
     }
     if (!type) throw new PictureFault(`no chunk type at byte ${at + 4}`);
-    if ((at === SIGNATURE.length) !== (type === "IHDR")) throw new PictureFault("IHDR is not the first chunk");
+    if ((at === SIGNATURE.length) !== (type === "IHDR")) {
+      throw new PictureFault("IHDR is not the first chunk and the only one");
+    }
     if (isCritical(type) && !CRITICAL.has(type)) throw new PictureFault(`unknown critical chunk ${type}`);
     const end = at + CHUNK_FRAME + length;
     if (CRITICAL.has(type) || SHOWING.has(type)) {
