@@ -157,7 +157,6 @@ export function startOpenPage(document) {
     const entry = item.entry;
     entry.replaceChildren();
     entry.classList.toggle("current", state.shown === item);
-    entry.classList.toggle("follow-up", item.conversation?.kind === "follow-up");
     const heading = document.createElement("h3");
     heading.textContent = `Message ${item.number}`;
     entry.append(heading, paragraph("source", sourceInWords(item.source, item.part)));
@@ -186,8 +185,15 @@ export function startOpenPage(document) {
   }
 
   // The list in its order (desk-list.js); entries move only when it changed,
-  // so that focus stays where it is.
+  // so that focus stays where it is. A follow-up is set in under its
+  // conversation's first message, and stands alone while that is not here.
   function arrangeList() {
+    const started = new Set(state.items.filter((item) => item.conversation?.kind === "asks")
+      .map((item) => item.conversation.box));
+    for (const item of state.items) {
+      item.entry.classList.toggle("follow-up",
+        item.conversation?.kind === "follow-up" && started.has(item.conversation.box));
+    }
     const order = listOrder(state.items.map((item) => ({
       number: item.number, item,
       opened: item.conversation ? { seconds: item.result.seconds, box: item.conversation.box } : null,
@@ -208,18 +214,23 @@ export function startOpenPage(document) {
       item.result = { reason: reasonOf(error) };
     }
     renderItem(item);
-    arrangeList();
-    // A follow-up on show may now have its first message on the page.
-    if (state.shown && $("reply-form").hidden) offerReply(state.shown);
   }
 
-  async function openWaitingItems() {
-    const waiting = state.items.filter((item) => !item.result);
-    for (const item of waiting) {
+  // Opens `items` one by one, then puts the list in order once: ordering it
+  // after each mail of a large mailbox would cost the square of their number.
+  async function openItems(items) {
+    for (const item of items) {
       if (!state.key) return;
       await openItem(item);
     }
-    if (waiting.length) sayWhatOpened(waiting);
+    arrangeList();
+    // A follow-up on show may now have its first message on the page.
+    if (state.shown && $("reply-form").hidden) offerReply(state.shown);
+    if (items.length) sayWhatOpened(items);
+  }
+
+  async function openWaitingItems() {
+    await openItems(state.items.filter((item) => !item.result));
   }
 
   function sayWhatOpened(items) {
@@ -257,8 +268,7 @@ export function startOpenPage(document) {
       say(`${added.length === 1 ? "1 message" : `${added.length} messages`} added. Choose your private key to open them.`);
       return;
     }
-    for (const item of added) await openItem(item);
-    sayWhatOpened(added);
+    await openItems(added);
   }
 
   $("message-files").addEventListener("change", async () => {
@@ -293,8 +303,7 @@ export function startOpenPage(document) {
       say("Added. Choose your private key to open it.");
       return;
     }
-    for (const item of added) await openItem(item);
-    sayWhatOpened(added);
+    await openItems(added);
   });
 
   // The text shown, copied and saved, right under its message in the list.
@@ -371,6 +380,7 @@ export function startOpenPage(document) {
     const route = block ? replyRoute(block.drop, pageDrop(told, document.baseURI), document.location.origin)
       : { allowed: false };
     $("reply-about").textContent = replyOfferInWords(conversation, first, route, block?.drop);
+    $("reply-about").classList.toggle("weak", !route.allowed);
     if (route.allowed) state.block = block;
     $("reply").hidden = !route.allowed;
   }

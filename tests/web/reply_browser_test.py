@@ -126,6 +126,8 @@ def case_reply(page):
     assert page.mark(7) == "Writes back in conversation %s." % conversation
     assert page.mark(6) is None
     assert page.item(7).get_attribute("class") == "follow-up"
+    # A follow-up whose first message is not here stands alone.
+    assert page.item(8).get_attribute("class") == ""
     # Sizes without the block or the box's line; a preview of each text.
     for number, name in enumerate(MESSAGES, 1):
         lines = page.item(number).text.split("\n")
@@ -158,6 +160,7 @@ def case_reply(page):
         "(%s). Whoever writes a message can put any address in it; this page sends replies only to its own drop."
         % (writers, context.drop_url)), page.text("reply-about")
     assert not page.shown("reply")
+    assert page.element("reply-about").get_attribute("class") == "about weak"
     page.check_axe()
     page.screenshot("reply-desktop-not-the-drop")
 
