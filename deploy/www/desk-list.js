@@ -11,7 +11,7 @@ import { visibleText } from "./printable-text.js";
 import { formatUtc, writtenInWords } from "./written-date.js";
 
 // The characters a preview keeps of a text's start.
-export const PREVIEW_CHARACTERS = 90;
+const PREVIEW_CHARACTERS = 90;
 // The box ID's digits that name a conversation to a person.
 const CONVERSATION_DIGITS = 8;
 
@@ -64,7 +64,7 @@ export function sourceInWords(source, part) {
 
 // The entries in the order the list shows them. An entry is { number,
 // opened } with `opened` null until it opens, else { seconds, box }.
-// Conversations and lone messages by the date their first message was
+// Conversations and lone messages by the date their earliest message was
 // written, a conversation's messages together by the date each was
 // written; the same date by the order they were added; entries not opened
 // last, as added.

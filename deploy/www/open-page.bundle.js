@@ -379,7 +379,7 @@ function sourceInWords(source, part) {
 
 // The entries in the order the list shows them. An entry is { number,
 // opened } with `opened` null until it opens, else { seconds, box }.
-// Conversations and lone messages by the date their first message was
+// Conversations and lone messages by the date their earliest message was
 // written, a conversation's messages together by the date each was
 // written; the same date by the order they were added; entries not opened
 // last, as added.
@@ -432,7 +432,7 @@ function replyOfferInWords(conversation, first, route, drop) {
   return `The writer asked for replies. ${where}`;
 }
 
-return { PREVIEW_CHARACTERS, conversationOf, conversationName, typedSize, previewOf, sourceInWords, listOrder, firstMessageOf, conversationInWords, replyOfferInWords };
+return { conversationOf, conversationName, typedSize, previewOf, sourceInWords, listOrder, firstMessageOf, conversationInWords, replyOfferInWords };
 })();
 
 // mail-items.js

@@ -16,7 +16,9 @@ import { appendReplyBlock, readFollowUp } from "../../deploy/www/reply-block.js"
 import { followUpLine } from "../../deploy/www/write-back.js";
 
 const box = "0123456789abcdef".repeat(2);
-const block = { box, token: "fe".repeat(32), keyHex: "30820122AB", drop: "https://tips.example.org/cgi-bin/scrivlet-drop" };
+const block = {
+  box, token: "fe".repeat(32), keyHex: "30820122AB", drop: "https://tips.example.org/cgi-bin/scrivlet-drop",
+};
 // As the pages write them: the typed text's line breaks CR LF, the lines
 // after it as they are.
 const firstMessage = (text) => appendReplyBlock(withCrLf(text), block);
@@ -132,8 +134,8 @@ describe("what the page says of a conversation", () => {
     assert.equal(conversationInWords(plain, false), "");
   });
   test("the first message found among the entries", () => {
-    const entries = [{ number: 1, conversation: plain }, { number: 2, conversation: writesBack }, { number: 3, conversation: null },
-      { number: 4, conversation: asks }];
+    const entries = [{ number: 1, conversation: plain }, { number: 2, conversation: writesBack },
+      { number: 3, conversation: null }, { number: 4, conversation: asks }];
     assert.equal(firstMessageOf(entries, box).number, 4);
     assert.equal(firstMessageOf(entries.slice(0, 3), box), null);
     assert.equal(firstMessageOf(entries, "f".repeat(32)), null);

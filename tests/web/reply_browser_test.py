@@ -78,7 +78,8 @@ class ReplyPage(Page):
         return self.driver.find_elements(By.CSS_SELECTOR, "#items > li")
 
     def item(self, number):
-        return next(item for item in self.items() if item.find_element(By.TAG_NAME, "h3").text == "Message %d" % number)
+        return next(item for item in self.items()
+                    if item.find_element(By.TAG_NAME, "h3").text == "Message %d" % number)
 
     def mark(self, number):
         marks = self.item(number).find_elements(By.CLASS_NAME, "mark")
