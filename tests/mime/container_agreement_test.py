@@ -169,6 +169,22 @@ class Agreement(unittest.TestCase):
                 self.assertEqual(result.returncode, 2)
                 self.assertEqual(result.stderr, b"the boundary occurs in the text or a file\n")
 
+    def test_a_thousand_files_are_refused_by_both(self):
+        empty = os.path.join(self.dir.name, "in-2")
+        for writer in ("programs", "pages"):
+            with self.subTest(writer=writer):
+                self.assertEqual(self.tools.write(writer, BOUNDARY, ["f", "", empty] * 999).returncode, 0)
+                result = self.tools.write(writer, BOUNDARY, ["f", "", empty] * 1000)
+                self.assertEqual((result.returncode, result.stderr), (2, b"more than 999 files\n"))
+
+    def test_a_name_past_the_header_bound_is_refused_by_both(self):
+        empty = os.path.join(self.dir.name, "in-2")
+        for writer in ("programs", "pages"):
+            with self.subTest(writer=writer):
+                result = self.tools.write(writer, BOUNDARY, ["\u00e9" * 3000, "", empty])
+                self.assertEqual((result.returncode, result.stderr), (2, b"a file's name is too long\n"))
+
+
 
 def document(body, boundary="b"):
     return (f'MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary="{boundary}"\r\n\r\n'

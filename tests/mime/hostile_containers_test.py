@@ -3,8 +3,7 @@
 each opens to its safe result (files under safe names, inside the folder)
 or to its text shown whole with the reason it is no container; nothing is
 ever written outside the folder, every file is mode 0600, and the opener's
-peak memory (measured with wait4's rusage) stays within a bound of the
-message's size.
+peak memory (GNU time's) stays within a bound of the message's size.
 
     hostile_containers_test.py MIME_TOOL SCRIVLET SCRIVLET_OPEN KEYS
 """
@@ -15,7 +14,7 @@ import sys
 import tempfile
 import unittest
 
-from opener_runs import BASE_KIB, encrypt, run_measured
+from opener_runs import BASE_KIB, MEMORY_BOUNDED, encrypt, run_measured
 
 MIME_TOOL, SCRIVLET, SCRIVLET_OPEN, KEYS = sys.argv[1:5]
 KEY = os.path.join(KEYS, "rsa2048.pem")
@@ -123,7 +122,8 @@ class Hostile(unittest.TestCase):
                     self.assertTrue(lines[1].endswith(", saved as texts/" + (folder_name + b"/" + next(
                         iter(files))).decode()), lines[1])
                     self.assertNotIn("\n", lines[1])
-                self.assertLess(peak, BASE_KIB + 2 * os.path.getsize(message) // 1024, label)
+                if MEMORY_BOUNDED:
+                    self.assertLess(peak, BASE_KIB + os.path.getsize(message) // 1024, label)
 
     def test_a_name_with_a_line_feed_is_reported_on_one_line(self):
         with tempfile.TemporaryDirectory() as folder:

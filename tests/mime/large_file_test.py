@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """A message with a 64 MiB file: written as a container by the programs'
 writer, encrypted by scrivlet, opened by scrivlet-open --to. The file comes
-out byte for byte, and the opener holds the message about once: its peak
-memory (wait4's rusage) is measured against the message's size, with room
-for the copy a stream's read makes as it grows, and nothing per file.
+out byte for byte, and the opener holds the message once: its peak
+memory (GNU time's) is the message's size and a few MiB, alone and with
+--to: nothing per file.
 
     large_file_test.py MIME_TOOL SCRIVLET SCRIVLET_OPEN KEYS
 """
@@ -14,7 +14,7 @@ import sys
 import tempfile
 import unittest
 
-from opener_runs import BASE_KIB, encrypt, run_measured
+from opener_runs import BASE_KIB, MEMORY_BOUNDED, encrypt, run_measured
 
 MIME_TOOL, SCRIVLET, SCRIVLET_OPEN, KEYS = sys.argv[1:5]
 KEY = os.path.join(KEYS, "rsa2048.pem")
@@ -55,8 +55,9 @@ class LargeFile(unittest.TestCase):
             saved = os.path.join(texts, saved_folder[0], "large.bin")
             self.assertEqual(digest(saved), digest(data))
             print(f"message {size_kib} KiB; peak RSS {single_peak} KiB opened alone, {to_peak} KiB with --to")
-            self.assertLess(single_peak, BASE_KIB + size_kib * 3 // 2)
-            self.assertLess(to_peak, BASE_KIB + size_kib * 5 // 2)
+            if MEMORY_BOUNDED:
+                self.assertLess(single_peak, BASE_KIB + size_kib)
+                self.assertLess(to_peak, BASE_KIB + size_kib)
 
 
 if __name__ == "__main__":

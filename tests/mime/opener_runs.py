@@ -7,6 +7,9 @@ import tempfile
 # What the opener may hold beyond the message: its code, its libraries and
 # the private key's work, in KiB.
 BASE_KIB = 8 * 1024
+# Under the sanitizers a program's memory is its shadow's too: its peak is
+# measured and shown, but holds no bound.
+MEMORY_BOUNDED = os.environ.get("SCRIVLET_SANITIZED") != "1"
 
 
 def encrypt(scrivlet, keys, folder, text):
