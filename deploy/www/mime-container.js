@@ -20,6 +20,8 @@ const BOUNDARY_BYTES = 16;
 export class ContainerRefusal extends Error {}
 
 const encoder = new TextEncoder();
+// White space as the programs' readers take it: ASCII's alone.
+const trimmed = (text) => text.replace(/^[ \t\n\v\f\r]+|[ \t\n\v\f\r]+$/g, "");
 const latin1 = new TextDecoder("latin1");
 
 function asciiBytes(text) {
@@ -162,7 +164,7 @@ function fieldValue(fields, name) {
 }
 
 function mediaTypeOf(value) {
-  return value.split(";")[0].trim().toLowerCase();
+  return trimmed(value.split(";")[0]).toLowerCase();
 }
 
 // The bytes (a byte string) RFC 2231's "charset'language'value" spells.
@@ -180,7 +182,7 @@ function parameterOf(value, name) {
     at++;
     const equals = value.slice(at).search(/[=;]/);
     const nameEnd = equals === -1 ? value.length : at + equals;
-    const found = value.slice(at, nameEnd).trim();
+    const found = trimmed(value.slice(at, nameEnd));
     let text = "";
     if (equals === -1 || value[nameEnd] === ";") {
       at = equals === -1 ? -1 : nameEnd;
@@ -195,7 +197,7 @@ function parameterOf(value, name) {
         at = value.indexOf(";", i);
       } else {
         const stop = value.indexOf(";", i);
-        text = value.slice(i, stop === -1 ? value.length : stop).trim();
+        text = trimmed(value.slice(i, stop === -1 ? value.length : stop));
         at = stop;
       }
     }
@@ -204,18 +206,59 @@ function parameterOf(value, name) {
   return null;
 }
 
+const hexValue = (byte) => {
+  const digit = String.fromCharCode(byte);
+  return /[0-9A-Fa-f]/.test(digit) ? parseInt(digit, 16) : -1;
+};
+
+// "=" before a line end joins the lines; "=" before anything but two hex
+// digits stays.
+function quotedPrintable(body) {
+  const out = new Uint8Array(body.length);
+  let size = 0;
+  for (let i = 0; i < body.length;) {
+    if (body[i] !== 0x3d) {
+      out[size++] = body[i++];
+    } else if (body[i + 1] === 0x0a) {
+      i += 2;
+    } else if (body[i + 1] === 0x0d && body[i + 2] === 0x0a) {
+      i += 3;
+    } else if (i + 2 < body.length && hexValue(body[i + 1]) >= 0 && hexValue(body[i + 2]) >= 0) {
+      out[size++] = hexValue(body[i + 1]) * 16 + hexValue(body[i + 2]);
+      i += 3;
+    } else {
+      out[size++] = body[i++];
+    }
+  }
+  return out.subarray(0, size);
+}
+
+const BASE64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// Line ends and anything else outside the alphabet are passed over, as mail
+// programs do; it stops at the padding.
+function base64(body) {
+  const out = new Uint8Array(body.length);
+  let size = 0;
+  let bits = 0;
+  let held = 0;
+  for (let i = 0; i < body.length && body[i] !== 0x3d; i++) {
+    const value = BASE64.indexOf(String.fromCharCode(body[i]));
+    if (value < 0) continue;
+    bits = ((bits << 6) | value) & 0xffffff;
+    held += 6;
+    if (held >= 8) {
+      held -= 8;
+      out[size++] = (bits >> held) & 0xff;
+    }
+  }
+  return out.subarray(0, size);
+}
+
 function decodedBody(body, encoding) {
-  const name = (encoding ?? "").trim().toLowerCase();
-  if (name === "quoted-printable") {
-    const text = latin1.decode(body).replace(/=\r?\n/g, "")
-      .replace(/=([0-9A-Fa-f]{2})/g, (_, hex) => String.fromCharCode(parseInt(hex, 16)));
-    return asciiBytes(text);
-  }
-  if (name === "base64") {
-    const clean = latin1.decode(body).split("=")[0].replace(/[^A-Za-z0-9+/]/g, "");
-    const whole = clean.slice(0, clean.length - (clean.length % 4 === 1 ? 1 : 0));
-    return asciiBytes(atob(whole + "=".repeat((4 - (whole.length % 4)) % 4)));
-  }
+  const name = trimmed(encoding ?? "").toLowerCase();
+  if (name === "quoted-printable") return quotedPrintable(body);
+  if (name === "base64") return base64(body);
   return body;
 }
 
@@ -234,7 +277,7 @@ function delimiterAt(bytes, at, end, dashBoundary) {
   let { line: rest, next } = lineAt(bytes, at + pattern.length, end);
   const closing = rest.startsWith("--");
   if (closing) rest = rest.slice(2);
-  if (rest.trim() !== "") return null;
+  if (trimmed(rest) !== "") return null;
   let bodyEnd = at;
   if (bodyEnd > 0 && bytes[bodyEnd - 1] === 0x0a) bodyEnd--;
   if (bodyEnd > 0 && bytes[bodyEnd - 1] === 0x0d) bodyEnd--;

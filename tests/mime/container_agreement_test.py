@@ -231,6 +231,19 @@ class Refusals(unittest.TestCase):
                         result, _ = tools.read(reader, container, f"{i}-{reader}")
                         self.assertEqual((result.returncode, result.stderr), (2, reason.encode() + b"\n"))
 
+    def test_nested_and_encoded_parts_read_alike(self):
+        seed = os.path.join(os.path.dirname(__file__), "../../fuzz/corpus/mime_container/nested-encoded")
+        with open(seed, "rb") as f, tempfile.TemporaryDirectory() as folder:
+            container = f.read()
+            tools = Tools(folder)
+            read = []
+            for reader in ("programs", "pages"):
+                result, out = tools.read(reader, container, f"seed-{reader}")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                read.append(read_folder(out))
+            self.assertEqual(read[0], (b"text", [("../x.png", "image/png", b"hello"), ("q.txt", "text/plain", b"a=bc")]))
+            self.assertEqual(read[1], read[0])
+
     def test_nesting_to_the_bound_reads(self):
         with tempfile.TemporaryDirectory() as folder:
             tools = Tools(folder)
