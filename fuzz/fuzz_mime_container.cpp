@@ -15,14 +15,16 @@
 namespace {
 
 bool Inside(std::string_view part, const std::string& input) {
-    return part.empty() || (part.data() >= input.data() && part.data() + part.size() <= input.data() + input.size());
+    return part.empty() ||
+           (part.data() >= input.data() && part.data() + part.size() <= input.data() + input.size());
 }
 
 void CheckSafeName(const std::string& name, size_t number) {
     const std::string safe = SafeFileName(name, number);
     FUZZ_CHECK(!safe.empty() && safe.size() <= kLongestSafeName);
     FUZZ_CHECK(safe.front() != '.' && safe.front() != '-' && safe.front() != ' ');
-    for (const char c : safe) FUZZ_CHECK(c != '/' && c != '\\' && static_cast<unsigned char>(c) >= 0x20 && c != 0x7f);
+    for (const char c : safe)
+        FUZZ_CHECK(c != '/' && c != '\\' && static_cast<unsigned char>(c) >= 0x20 && c != 0x7f);
 }
 
 void CheckWrittenAgain(const ContainedText& read) {

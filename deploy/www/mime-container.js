@@ -82,7 +82,8 @@ export function freshBoundary(text, files) {
   }
 }
 
-const TEXT_HEADER = `Content-Type: text/plain; charset=utf-8${LINE_END}Content-Transfer-Encoding: binary${LINE_END}${LINE_END}`;
+const TEXT_HEADER = `Content-Type: text/plain; charset=utf-8${LINE_END}` +
+  `Content-Transfer-Encoding: binary${LINE_END}${LINE_END}`;
 
 function fileHeader(file) {
   return `Content-Type: ${writtenMediaType(file.type)}${LINE_END}` +
@@ -103,7 +104,8 @@ export function writeContainer(text, files, boundary = freshBoundary(text, files
     throw new ContainerRefusal("a file's name is too long");
   }
   const pieces = [
-    asciiBytes(`MIME-Version: 1.0${LINE_END}Content-Type: multipart/mixed; boundary="${boundary}"${LINE_END}${LINE_END}`),
+    asciiBytes(`MIME-Version: 1.0${LINE_END}` +
+      `Content-Type: multipart/mixed; boundary="${boundary}"${LINE_END}${LINE_END}`),
     asciiBytes(`--${boundary}${LINE_END}${TEXT_HEADER}`),
     textBytes,
   ];
@@ -288,18 +290,19 @@ function nextDelimiter(bytes, from, end, dashBoundary) {
   const here = delimiterAt(bytes, from, end, dashBoundary);
   if (here) return here;
   const afterLineEnd = asciiBytes("\n" + dashBoundary);
-  for (let at = findBytes(bytes, afterLineEnd, from, end); at !== -1; at = findBytes(bytes, afterLineEnd, at + 1, end)) {
+  for (let at = findBytes(bytes, afterLineEnd, from, end); at !== -1;) {
     const found = delimiterAt(bytes, at + 1, end, dashBoundary);
     if (found) return found;
+    at = findBytes(bytes, afterLineEnd, at + 1, end);
   }
   return null;
 }
 
 function fileNameOf(fields) {
-  const disposition = fieldValue(fields, "content-disposition");
-  const type = fieldValue(fields, "content-type");
-  const raw = (disposition !== null ? parameterOf(disposition, "filename*") ?? parameterOf(disposition, "filename") : null) ??
-    (type !== null ? parameterOf(type, "name*") ?? parameterOf(type, "name") : null) ?? "";
+  const disposition = fieldValue(fields, "content-disposition") ?? "";
+  const type = fieldValue(fields, "content-type") ?? "";
+  const raw = parameterOf(disposition, "filename*") ?? parameterOf(disposition, "filename") ??
+    parameterOf(type, "name*") ?? parameterOf(type, "name") ?? "";
   return new TextDecoder().decode(asciiBytes(raw));
 }
 

@@ -46,7 +46,8 @@ bool HoldsBanner(const char* data, size_t size) {
 // Decodes a part's body into place only when it holds a message: a part that
 // does not is left as it was, for the opener may still find a message in
 // the input as it is.
-bool DecodePartHoldingMessage(char* data, size_t start, size_t end, TransferEncoding encoding, MailBody& body) {
+bool DecodePartHoldingMessage(char* data, size_t start, size_t end, TransferEncoding encoding,
+                              MailBody& body) {
     std::string decoded(data + start, end - start);
     decoded.resize(DecodeInPlace(&decoded[0], decoded.size(), encoding));
     if (!HoldsBanner(decoded.data(), decoded.size())) return false;

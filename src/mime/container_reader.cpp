@@ -47,7 +47,8 @@ struct Delimiter {
 };
 
 bool DelimiterAt(const char* data, size_t end, size_t at, const std::string& dashBoundary, Delimiter& found) {
-    if (end - at < dashBoundary.size() || std::memcmp(data + at, dashBoundary.data(), dashBoundary.size()) != 0)
+    if (end - at < dashBoundary.size() ||
+        std::memcmp(data + at, dashBoundary.data(), dashBoundary.size()) != 0)
         return false;
     size_t next = 0;
     std::string_view rest = LineAt(data, end, at + dashBoundary.size(), next);
@@ -63,7 +64,8 @@ bool DelimiterAt(const char* data, size_t end, size_t at, const std::string& das
 }
 
 // The first delimiter line at or after `from`, which is a line's start.
-bool NextDelimiter(const char* data, size_t from, size_t end, const std::string& dashBoundary, Delimiter& found) {
+bool NextDelimiter(const char* data, size_t from, size_t end, const std::string& dashBoundary,
+                   Delimiter& found) {
     if (DelimiterAt(data, end, from, dashBoundary, found)) return true;
     const std::string afterLineEnd = "\n" + dashBoundary;
     const std::string_view all(data, end);
@@ -79,10 +81,12 @@ bool ReadPart(Reading& reading, char* data, size_t start, size_t end, long depth
 bool ReadMultipart(Reading& reading, char* data, size_t start, size_t end, const std::string& boundary,
                    long depth) {
     if (depth > kDeepestMimeNesting)
-        return Refuse(reading, "its parts nest deeper than " + std::to_string(kDeepestMimeNesting) + " levels");
+        return Refuse(reading,
+                      "its parts nest deeper than " + std::to_string(kDeepestMimeNesting) + " levels");
     if (!IsBoundary(boundary))
         return Refuse(reading, "its boundary is no boundary MIME allows (1 to " +
-                                   std::to_string(kLongestMimeBoundary) + " letters, digits and punctuation)");
+                                   std::to_string(kLongestMimeBoundary) +
+                                   " letters, digits and punctuation)");
     const std::string dashBoundary = "--" + boundary;
     Delimiter delimiter;
     if (!NextDelimiter(data, start, end, dashBoundary, delimiter))
@@ -136,8 +140,8 @@ bool ReadPart(Reading& reading, char* data, size_t start, size_t end, long depth
     const auto typeField = FieldValue(fields, "content-type");
     const std::string type = typeField ? MediaTypeOf(*typeField) : "";
     if (type.rfind("multipart/", 0) == 0)
-        return ReadMultipart(reading, data, bodyStart, end,
-                             ParameterOf(*typeField, "boundary").value_or(""), depth + 1);
+        return ReadMultipart(reading, data, bodyStart, end, ParameterOf(*typeField, "boundary").value_or(""),
+                             depth + 1);
     const auto encoding = FieldValue(fields, "content-transfer-encoding");
     const size_t size =
         DecodeInPlace(data + bodyStart, end - bodyStart, TransferEncodingNamed(encoding.value_or("")));
@@ -181,7 +185,8 @@ ContainerRead ReadMimeContainer(char* data, size_t size, ContainedText& containe
             return refused("a line of its header is no header field");
     }
     const auto type = FieldValue(fields, "content-type");
-    if (!type || MediaTypeOf(*type).rfind("multipart/", 0) != 0) return refused("it is no multipart document");
+    if (!type || MediaTypeOf(*type).rfind("multipart/", 0) != 0)
+        return refused("it is no multipart document");
     if (!ReadMultipart(reading, data, bodyStart, size, ParameterOf(*type, "boundary").value_or(""), 1))
         return refused(reason);
     return ContainerRead::kRead;

@@ -69,7 +69,8 @@ std::string FileHeader(const ContainedFile& file) {
 
 std::string WrittenMediaType(std::string_view type) {
     const size_t slash = type.find('/');
-    if (slash == std::string_view::npos || !IsToken(type.substr(0, slash)) || !IsToken(type.substr(slash + 1)))
+    if (slash == std::string_view::npos || !IsToken(type.substr(0, slash)) ||
+        !IsToken(type.substr(slash + 1)))
         return kDefaultType;
     std::string lower(type);
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -114,7 +115,8 @@ bool WriteMimeContainer(const ContainedText& contents, const std::string& bounda
         size += file.data.size();
     }
     const std::string top = std::string("MIME-Version: 1.0") + kLineEnd +
-                            "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"" + kLineEnd + kLineEnd;
+                            "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"" + kLineEnd +
+                            kLineEnd;
     for (const std::string& header : headers) size += header.size() + delimiter.size();
     size += top.size() + delimiter.size();
     if (size > static_cast<size_t>(kLargestMimeContainer)) {

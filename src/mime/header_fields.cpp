@@ -64,7 +64,8 @@ void NextParameter(std::string_view value, size_t& at, std::string_view& name, s
         return;
     }
     const size_t stop = value.find(';', i);
-    text = std::string(Trimmed(value.substr(i, stop == std::string_view::npos ? std::string_view::npos : stop - i)));
+    text = std::string(
+        Trimmed(value.substr(i, stop == std::string_view::npos ? std::string_view::npos : stop - i)));
     at = stop;
 }
 

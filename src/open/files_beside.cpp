@@ -17,13 +17,15 @@ const char kFolderEnding[] = "-files";
 
 std::string FolderBeside(const std::string& textPath) {
     const size_t ending = sizeof kTextEnding - 1;
-    const bool txt = textPath.size() > ending && textPath.compare(textPath.size() - ending, ending, kTextEnding) == 0;
+    const bool txt =
+        textPath.size() > ending && textPath.compare(textPath.size() - ending, ending, kTextEnding) == 0;
     return (txt ? textPath.substr(0, textPath.size() - ending) : textPath) + kFolderEnding;
 }
 
 }  // namespace
 
-FilesBeside::FilesBeside(std::string textPath) : textPath_(std::move(textPath)), folder_(FolderBeside(textPath_)) {}
+FilesBeside::FilesBeside(std::string textPath)
+    : textPath_(std::move(textPath)), folder_(FolderBeside(textPath_)) {}
 
 FilesBeside::~FilesBeside() {
     if (kept_) return;

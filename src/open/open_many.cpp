@@ -14,10 +14,10 @@
 
 #include "format/message_error.h"
 #include "format/printable_text.h"
+#include "open/files_beside.h"
 #include "open/input_items.h"
 #include "open/item_opener.h"
 #include "open/maildir_messages.h"
-#include "open/files_beside.h"
 #include "open/message_input.h"
 #include "open/opened_text.h"
 #include "open/report.h"

@@ -33,7 +33,8 @@ TextFolder::TextFolder(std::string path) : path_(std::move(path)) {
     if (mkdir(path_.c_str(), 0700) != 0 && errno != EEXIST) createError_ = errno;
 }
 
-int TextFolder::Save(int64_t writtenAt, const char* data, size_t size, std::string& name, const char* ending) {
+int TextFolder::Save(int64_t writtenAt, const char* data, size_t size, std::string& name,
+                     const char* ending) {
     // Made without a name where the file system allows, so that a run that
     // is killed leaves no part of a text behind.
     PendingFile file(path_ + "/.opening-" + std::to_string(getpid()), PendingFile::Naming::kAnonymous,

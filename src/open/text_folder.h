@@ -21,7 +21,8 @@ public:
     // Writes the `size` bytes at `data` as a new file; sets `name` to its
     // path. Returns 0, or the errno value of the failed step. `ending`:
     // ".eml" for a MIME document saved whole.
-    int Save(int64_t writtenAt, const char* data, size_t size, std::string& name, const char* ending = ".txt");
+    int Save(int64_t writtenAt, const char* data, size_t size, std::string& name,
+             const char* ending = ".txt");
 
 private:
     std::string path_;

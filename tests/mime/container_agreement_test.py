@@ -241,7 +241,8 @@ class Refusals(unittest.TestCase):
                 result, out = tools.read(reader, container, f"seed-{reader}")
                 self.assertEqual(result.returncode, 0, result.stderr)
                 read.append(read_folder(out))
-            self.assertEqual(read[0], (b"text", [("../x.png", "image/png", b"hello"), ("q.txt", "text/plain", b"a=bc")]))
+            self.assertEqual(read[0], (b"text", [("../x.png", "image/png", b"hello"),
+                                                 ("q.txt", "text/plain", b"a=bc")]))
             self.assertEqual(read[1], read[0])
 
     def test_nesting_to_the_bound_reads(self):

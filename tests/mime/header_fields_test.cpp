@@ -1,10 +1,10 @@
 // The header fields and parameters the container and the mail reader share.
+#include "mime/header_fields.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "mime/header_fields.h"
 
 namespace {
 
@@ -22,18 +22,18 @@ TEST_P(Parameters, AreRead) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Parameters,
-    ::testing::Values(
-        ParameterCase{"multipart/mixed; boundary=\"a b;c\"", "boundary", "a b;c"},
-        ParameterCase{"multipart/mixed; BOUNDARY=abc ; x=y", "boundary", "abc"},
-        ParameterCase{"multipart/mixed;boundary=\"q\\\"uote\"", "boundary", "q\"uote"},
-        ParameterCase{"multipart/mixed", "boundary", std::nullopt},
-        ParameterCase{"multipart/mixed; boundary", "boundary", ""},
-        ParameterCase{"attachment; filename*=UTF-8''%E2%82%AC%20rate.pdf", "filename*", "\xe2\x82\xac rate.pdf"},
-        ParameterCase{"attachment; filename*=utf-8'en'a%2Fb", "filename*", "a/b"},
-        ParameterCase{"attachment; filename*=UTF-8''100%", "filename*", "100%"},
-        ParameterCase{"attachment; filename=\"plain.txt\"", "filename*", std::nullopt},
-        ParameterCase{"attachment; filename=\"plain.txt\"", "filename", "plain.txt"},
-        ParameterCase{"attachment; filename=\"never ends", "filename", "never ends"}));
+    ::testing::Values(ParameterCase{"multipart/mixed; boundary=\"a b;c\"", "boundary", "a b;c"},
+                      ParameterCase{"multipart/mixed; BOUNDARY=abc ; x=y", "boundary", "abc"},
+                      ParameterCase{"multipart/mixed;boundary=\"q\\\"uote\"", "boundary", "q\"uote"},
+                      ParameterCase{"multipart/mixed", "boundary", std::nullopt},
+                      ParameterCase{"multipart/mixed; boundary", "boundary", ""},
+                      ParameterCase{"attachment; filename*=UTF-8''%E2%82%AC%20rate.pdf", "filename*",
+                                    "\xe2\x82\xac rate.pdf"},
+                      ParameterCase{"attachment; filename*=utf-8'en'a%2Fb", "filename*", "a/b"},
+                      ParameterCase{"attachment; filename*=UTF-8''100%", "filename*", "100%"},
+                      ParameterCase{"attachment; filename=\"plain.txt\"", "filename*", std::nullopt},
+                      ParameterCase{"attachment; filename=\"plain.txt\"", "filename", "plain.txt"},
+                      ParameterCase{"attachment; filename=\"never ends", "filename", "never ends"}));
 
 TEST(HeaderFields, AreReadUpToTheEmptyLineWithContinuations) {
     const std::string part = "Content-Type: text/plain;\r\n charset=utf-8\r\nX: 1\r\n\r\nbody";

@@ -1,10 +1,10 @@
 // Names a sender chose, made names to save under: never a path, never
 // hidden, never a device, never invalid UTF-8, never longer than the bound.
+#include "output/safe_file_name.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "output/safe_file_name.h"
 
 namespace {
 
@@ -22,27 +22,20 @@ TEST_P(SafeNames, AreMadeSafe) {
 INSTANTIATE_TEST_SUITE_P(
     Table, SafeNames,
     ::testing::Values(NameCase{"report.pdf", "report.pdf"},
-                      NameCase{"Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac.txt", "Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac.txt"},
-                      NameCase{"../../etc/passwd", "_.._etc_passwd"},
-                      NameCase{"/etc/passwd", "_etc_passwd"},
-                      NameCase{"..\\..\\boot.ini", "_.._boot.ini"},
-                      NameCase{".bashrc", "bashrc"},
-                      NameCase{"...", "file-3"},
-                      NameCase{"", "file-3"},
-                      NameCase{"-rf", "rf"},
+                      NameCase{"Gr\xc3\xbc\xc3\x9f"
+                               "e \xe2\x82\xac.txt",
+                               "Gr\xc3\xbc\xc3\x9f"
+                               "e \xe2\x82\xac.txt"},
+                      NameCase{"../../etc/passwd", "_.._etc_passwd"}, NameCase{"/etc/passwd", "_etc_passwd"},
+                      NameCase{"..\\..\\boot.ini", "_.._boot.ini"}, NameCase{".bashrc", "bashrc"},
+                      NameCase{"...", "file-3"}, NameCase{"", "file-3"}, NameCase{"-rf", "rf"},
                       NameCase{"name\nwith line.txt", "name_with line.txt"},
-                      NameCase{"bell\x07\x1b[2J.txt", "bell__[2J.txt"},
-                      NameCase{"c1\xc2\x9b.txt", "c1_.txt"},
-                      NameCase{"bad\xff\xc3utf8", "bad__utf8"},
-                      NameCase{"overlong\xc0\xaf", "overlong__"},
-                      NameCase{"a:b*c?d\"e<f>g|h", "a_b_c_d_e_f_g_h"},
-                      NameCase{"trailing. . ", "trailing"},
-                      NameCase{"CON", "_CON"},
-                      NameCase{"nul.txt", "_nul.txt"},
-                      NameCase{"com1.log", "_com1.log"},
-                      NameCase{"LPT9", "_LPT9"},
-                      NameCase{"COM10", "COM10"},
-                      NameCase{"console.txt", "console.txt"}));
+                      NameCase{"bell\x07\x1b[2J.txt", "bell__[2J.txt"}, NameCase{"c1\xc2\x9b.txt", "c1_.txt"},
+                      NameCase{"bad\xff\xc3utf8", "bad__utf8"}, NameCase{"overlong\xc0\xaf", "overlong__"},
+                      NameCase{"a:b*c?d\"e<f>g|h", "a_b_c_d_e_f_g_h"}, NameCase{"trailing. . ", "trailing"},
+                      NameCase{"CON", "_CON"}, NameCase{"nul.txt", "_nul.txt"},
+                      NameCase{"com1.log", "_com1.log"}, NameCase{"LPT9", "_LPT9"},
+                      NameCase{"COM10", "COM10"}, NameCase{"console.txt", "console.txt"}));
 
 // 300 bytes, mostly two-byte characters: cut to the bound at a
 // character's start (byte 196 is the second of one), the extension kept.
