@@ -98,6 +98,7 @@ class Hostile(unittest.TestCase):
                 PEAKS.append((label, os.path.getsize(message), peak))
                 self.assertEqual(status, 0, err)
                 self.assertEqual(out, b"")
+                self.assertEqual(sorted(os.listdir(folder)), ["key.txt", "message", "work"])
                 self.assertEqual(os.listdir(work), ["texts"])
                 saved = tree(os.path.join(work, "texts"))
                 text_name = [name for name in saved if b"/" not in name and name.endswith(b".txt")]

@@ -2,7 +2,7 @@
 """scrivlet-open with a message with files: without --to the text is
 written and the files named on standard error; -i names them too; --to
 saves the text part alone and the files beside it, kept together or not
-at all; --eml writes the MIME document whole, which Python's email package
+at all (a maildir's message moves to cur/ only then); --eml writes the MIME document whole, which Python's email package
 reads to the files.
 
     opener_files_test.py MIME_TOOL SCRIVLET SCRIVLET_OPEN KEYS
@@ -95,6 +95,24 @@ class OpenerWithFiles(unittest.TestCase):
                          f"{SCRIVLET_OPEN}: {self.message} #1: failed to write the text in 'texts': File exists\n")
         self.assertEqual(os.listdir(os.path.join(self.folder, "texts")), [os.path.basename(taken)])
         self.assertEqual(os.listdir(taken), [])
+
+    def test_a_maildir_message_moves_to_cur_only_with_its_files_saved(self):
+        maildir = os.path.join(self.folder, "maildir")
+        for sub in ("new", "cur", "tmp"):
+            os.makedirs(os.path.join(maildir, sub))
+        os.rename(self.message, os.path.join(maildir, "new", "1.host"))
+        stamp = re.search(rb"Written: (\S+)", self.open("-i", os.path.join(maildir, "new", "1.host")).stdout)
+        taken = os.path.join(self.folder, "texts", stamp.group(1).decode().replace("-", "").replace(":", "") +
+                             "-0001-files")
+        os.makedirs(taken)
+        result = self.open("--maildir", "maildir", "--to", "texts")
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(os.listdir(os.path.join(maildir, "new")), ["1.host"])
+        os.rmdir(taken)
+        result = self.open("--maildir", "maildir", "--to", "texts")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(os.listdir(os.path.join(maildir, "cur")), ["1.host:2,S"])
+        self.assertEqual(sorted(os.listdir(taken)), ["minutes-2.pdf", "minutes.pdf", "\u00e9t\u00e9.jpg"])
 
     def test_eml_writes_the_document_whole(self):
         result = self.open("--eml", self.message)
