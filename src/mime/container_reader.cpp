@@ -40,9 +40,8 @@ bool IsBoundary(std::string_view boundary) {
 // A delimiter line, found at a line's start: "--BOUNDARY" then white space
 // and the line end ("--" before them for the closing one).
 struct Delimiter {
-    size_t lineStart = 0;  // where "--BOUNDARY" begins
-    size_t bodyEnd = 0;    // the part before it ends here, before its line end
-    size_t next = 0;       // the line after it
+    size_t bodyEnd = 0;  // the part before it ends here, before its line end
+    size_t next = 0;     // the line after it
     bool closing = false;
 };
 
@@ -55,7 +54,6 @@ bool DelimiterAt(const char* data, size_t end, size_t at, const std::string& das
     found.closing = rest.substr(0, 2) == "--";
     if (found.closing) rest.remove_prefix(2);
     if (!Trimmed(rest).empty()) return false;
-    found.lineStart = at;
     found.next = next;
     found.bodyEnd = at;
     if (found.bodyEnd > 0 && data[found.bodyEnd - 1] == '\n') --found.bodyEnd;

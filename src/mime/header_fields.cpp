@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "mime/transfer_encoding.h"
+
 namespace {
 
 // "Name:" with a name of printable characters other than ":" (RFC 5322).
@@ -15,13 +17,6 @@ bool IsHeaderField(std::string_view line, std::string_view& name) {
     return true;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 // The bytes of RFC 2231's "charset'language'value": the value with its
 // "%XX" spelt out. The charset is not looked at: names are shown and saved
 // as UTF-8, whatever bytes they are made of.
@@ -31,9 +26,9 @@ std::string ExtendedValue(std::string_view value) {
     if (second != std::string_view::npos) value.remove_prefix(second + 1);
     std::string bytes;
     for (size_t i = 0; i < value.size(); ++i) {
-        if (value[i] == '%' && i + 2 < value.size() && HexValue(value[i + 1]) >= 0 &&
-            HexValue(value[i + 2]) >= 0) {
-            bytes += static_cast<char>(HexValue(value[i + 1]) * 16 + HexValue(value[i + 2]));
+        if (value[i] == '%' && i + 2 < value.size() && HexDigitValue(value[i + 1]) >= 0 &&
+            HexDigitValue(value[i + 2]) >= 0) {
+            bytes += static_cast<char>(HexDigitValue(value[i + 1]) * 16 + HexDigitValue(value[i + 2]));
             i += 2;
         } else {
             bytes += value[i];

@@ -4,13 +4,6 @@
 
 namespace {
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 size_t DecodeQuotedPrintable(char* data, size_t size) {
     size_t out = 0;
     for (size_t in = 0; in < size;) {
@@ -22,8 +15,8 @@ size_t DecodeQuotedPrintable(char* data, size_t size) {
             in += 2;
         } else if (in + 2 < size && data[in + 1] == '\r' && data[in + 2] == '\n') {
             in += 3;
-        } else if (in + 2 < size && HexValue(data[in + 1]) >= 0 && HexValue(data[in + 2]) >= 0) {
-            data[out++] = static_cast<char>(HexValue(data[in + 1]) * 16 + HexValue(data[in + 2]));
+        } else if (in + 2 < size && HexDigitValue(data[in + 1]) >= 0 && HexDigitValue(data[in + 2]) >= 0) {
+            data[out++] = static_cast<char>(HexDigitValue(data[in + 1]) * 16 + HexDigitValue(data[in + 2]));
             in += 3;
         } else {
             data[out++] = data[in++];
@@ -59,6 +52,13 @@ size_t DecodeBase64(char* data, size_t size) {
 }
 
 }  // namespace
+
+int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
 
 TransferEncoding TransferEncodingNamed(std::string_view value) {
     value = Trimmed(value);

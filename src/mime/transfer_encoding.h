@@ -11,6 +11,10 @@ enum class TransferEncoding { kNone, kQuotedPrintable, kBase64 };
 
 TransferEncoding TransferEncodingNamed(std::string_view value);
 
+// The value of a hexadecimal digit of either case, or -1: quoted-printable's
+// "=3D" and RFC 2231's "%3D" alike.
+int HexDigitValue(char c);
+
 // Decodes the `size` bytes at `data` in place; returns the decoded length.
 // Quoted-printable: "=" before a line end joins the lines, "=" before
 // anything but two hex digits stays. Base64: line ends and anything else
