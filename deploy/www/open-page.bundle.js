@@ -3278,6 +3278,11 @@ function startOpenPage(document) {
         state.pictures.push(picture.src);
         picture.alt = `Picture of file ${number}`;
         picture.decoding = "async";
+        // A damaged picture, or a server whose policy allows no blob:
+        // picture, leaves words instead of a broken image.
+        picture.addEventListener("error", () => {
+          picture.replaceWith(paragraph("", "This picture cannot be shown here: save it to look at it."));
+        }, { once: true });
         entry.append(picture);
       }
       const save = document.createElement("button");
