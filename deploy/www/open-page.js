@@ -286,6 +286,9 @@ export function startOpenPage(document) {
       say(`${added.length === 1 ? "1 message" : `${added.length} messages`} added. Choose your private key to open them.`);
       return;
     }
+    // The page draws the new entries, and answers what was pressed, before
+    // the first message is read: the two together hold a large one long.
+    await new Promise((resolve) => setTimeout(resolve));
     await openItems(added);
   }
 
