@@ -343,6 +343,9 @@ export function startOpenPage(document) {
     const shown = visibleText(state.shownText.slice(0, state.shownEnd));
     offerReply(item);
     $("text").value = shown;
+    // Read from its start: the caret a new value puts at its end would
+    // scroll a long text there once the field has focus.
+    $("text").setSelectionRange(0, 0);
     // Room for a short text's lines, and a scroll for a long one.
     $("text").rows = Math.min(20, Math.max(4, shown.split("\n", 21).length + 1));
     sayParts();

@@ -215,6 +215,9 @@ def case_large_texts(page):
             shown = len(page.value("text"))
             assert 50_000 <= shown <= 100_000, shown
             assert text.startswith(page.value("text"))
+            # Read from its start.
+            assert page.driver.execute_script(
+                "const field = document.getElementById('text'); return [field.scrollTop, field.selectionEnd]") == [0, 0]
             assert page.text("text-parts") == PARTS_FIRST.format(shown=format(shown, ","), total="10,000,000")
             if number == 1:
                 page.driver.execute_script("document.getElementById('text').scrollIntoView()")
