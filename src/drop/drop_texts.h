@@ -10,6 +10,8 @@ const char kTooLarge[] =
 const char kIncomplete[] = "The form arrived incomplete.";
 const char kBothFields[] = "The form holds both \"message\" and \"data\": send one of them.";
 const char kNeitherField[] = "The form holds neither \"message\" nor \"data\".";
+// A "data" of nothing but spaces, tabs and line breaks.
+const char kEmptyText[] = "There is no text to send. Type your message, then send it.";
 const char kNotForThisKey[] = "not a message for this drop's key: ";
 const char kNotEncrypted[] = "The text could not be encrypted.";
 const char kNoMemory[] = "Not enough memory for this request.";
