@@ -181,7 +181,8 @@ bool OpenMaildir(ManyRun& run, const std::string& maildir) {
         if (!run.folder) continue;
         if (const int error = MarkSeen(maildir, name, opened)) {
             const std::string why = error == ESTALE ? "another file took its name" : std::strerror(error);
-            Report(maildir + "/new/" + name + ": the text was saved, but the message was not moved to cur/: " + why);
+            Report(maildir + "/new/" + name +
+                   ": the text was saved, but the message was not moved to cur/: " + why);
             allOpened = false;
         }
     }

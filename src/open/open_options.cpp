@@ -91,7 +91,8 @@ std::variant<OpenCommandLine, OpenOptionError> ScanOpenOptions(const std::vector
     size_t next = 0;
     while (next < arguments.size()) {
         if (arguments[next] == kEndOfOptions) {
-            line.positional.insert(line.positional.end(), arguments.begin() + static_cast<std::ptrdiff_t>(next + 1),
+            line.positional.insert(line.positional.end(),
+                                   arguments.begin() + static_cast<std::ptrdiff_t>(next + 1),
                                    arguments.end());
             break;
         }

@@ -18,8 +18,8 @@ struct CurlTextEnd {
 };
 
 // The scheme first.
-const std::array<CURLUPart, 7> kComparedParts = {CURLUPART_SCHEME, CURLUPART_USER,  CURLUPART_PASSWORD,
-                                                 CURLUPART_HOST,   CURLUPART_PORT,  CURLUPART_PATH,
+const std::array<CURLUPart, 7> kComparedParts = {CURLUPART_SCHEME, CURLUPART_USER, CURLUPART_PASSWORD,
+                                                 CURLUPART_HOST,   CURLUPART_PORT, CURLUPART_PATH,
                                                  CURLUPART_QUERY};
 
 std::string Lower(std::string text) {
@@ -32,7 +32,8 @@ std::string Lower(std::string text) {
 // it is no absolute http:// or https:// URL.
 std::optional<std::array<std::string, kComparedParts.size()>> PartsOf(const std::string& url) {
     const std::unique_ptr<CURLU, UrlEnd> parsed(curl_url());
-    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return std::nullopt;
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+        return std::nullopt;
     std::array<std::string, kComparedParts.size()> parts;
     for (size_t i = 0; i < kComparedParts.size(); ++i) {
         char* text = nullptr;

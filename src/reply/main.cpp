@@ -74,7 +74,8 @@ int Run(const std::vector<std::string>& arguments) {
     if (line.files.size() > 2) return Usage("too many arguments");
     if (line.files[0] == "-") return Usage("the opened text must be a file, for its reply is kept beside it");
     if (line.drop.empty()) return Usage("no drop named: give your drop's URL with --drop");
-    if (!IsWebUrl(line.drop)) return Usage("'" + PrintableText(line.drop) + "' is not an http:// or https:// URL");
+    if (!IsWebUrl(line.drop))
+        return Usage("'" + PrintableText(line.drop) + "' is not an http:// or https:// URL");
     if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
         std::cerr << gProgramName << ": the web client could not start" << std::endl;
         return 1;

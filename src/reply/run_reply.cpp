@@ -1,8 +1,8 @@
 #include "reply/run_reply.h"
 
 #include <cstring>
-#include <optional>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include "common/globals.h"
@@ -10,9 +10,9 @@
 #include "crypt/message_writer.h"
 #include "format/printable_text.h"
 #include "format/reply_block.h"
+#include "posix/path_parts.h"
 #include "reply/bounded_file.h"
 #include "reply/drop_answer.h"
-#include "posix/path_parts.h"
 #include "reply/drop_post.h"
 #include "reply/drop_url.h"
 #include "reply/kept_copy.h"
@@ -47,7 +47,8 @@ int ReportAnswer(const std::string& drop, const DropExchange& exchange) {
                     ", not as a drop answers: the reply was not stored");
     }
     if (!answer->sent || exchange.status != 200) {
-        return Fail("the drop refused the reply (status " + std::to_string(exchange.status) + "): " + answer->text);
+        return Fail("the drop refused the reply (status " + std::to_string(exchange.status) +
+                    "): " + answer->text);
     }
     std::cout << PrintableText(answer->text) << std::endl;
     return 0;
@@ -70,7 +71,8 @@ int BlockOf(const std::string& opened, const std::string& bytes, std::optional<R
     if (found.error != 0)
         return Fail("cannot read " + Quoted(ConversationsPath(folder)) + ": " + std::strerror(found.error));
     if (!found.block) {
-        return Fail(Quoted(opened) + " is a follow-up in a conversation whose first message was not opened into " +
+        return Fail(Quoted(opened) +
+                    " is a follow-up in a conversation whose first message was not opened into " +
                     Quoted(folder) +
                     " with scrivlet-open --to: open that message into this folder, then reply again");
     }

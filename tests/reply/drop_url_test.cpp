@@ -51,7 +51,8 @@ TEST(DropUrl, AnotherPlaceIsAnotherDrop) {
 TEST(DropUrl, OnlyWebUrlsAreDrops) {
     EXPECT_TRUE(IsWebUrl(kDrop));
     EXPECT_TRUE(IsWebUrl("http://127.0.0.1:8080/drop"));
-    for (const char* url : {"", "drop.example.org", "file:///etc/passwd", "ftp://drop.example.org/", "https://"})
+    for (const char* url :
+         {"", "drop.example.org", "file:///etc/passwd", "ftp://drop.example.org/", "https://"})
         EXPECT_FALSE(IsWebUrl(url)) << url;
     EXPECT_FALSE(SameDrop("file:///etc/passwd", "file:///etc/passwd"));
 }

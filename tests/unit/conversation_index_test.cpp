@@ -36,9 +36,9 @@ TEST(ConversationIndex, KeepsEachConversationOnceByItsBox) {
     // The first again, opened a second time with another drop named.
     ASSERT_EQ(KeepConversation(dir.path(), Conversation(kFirst, "http://127.0.0.1:8080/drop")), 0);
     const std::string token(64, 'a');
-    EXPECT_EQ(ReadFile(dir / ".conversations"),
-              kSecond + " " + token + " 30820122AB " + kDrop + "\n" + kFirst + " " + token +
-                  " 30820122AB http://127.0.0.1:8080/drop\n");
+    EXPECT_EQ(ReadFile(dir / ".conversations"), kSecond + " " + token + " 30820122AB " + kDrop + "\n" +
+                                                    kFirst + " " + token +
+                                                    " 30820122AB http://127.0.0.1:8080/drop\n");
     EXPECT_EQ(ModeOf(dir / ".conversations"), 0600u);
     EXPECT_EQ(dir.Names(), std::vector<std::string>{".conversations"});
 
