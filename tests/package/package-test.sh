@@ -229,6 +229,11 @@ excluded_by_dpkg() {
   [[ $verdict == path-exclude ]]
 }
 
+# --- the drop guide from a clone -----------------------------------------
+
+# Before the package is installed: the clone installs the same units.
+bash "$root/tests/package/guide_drop.sh" clone "$root" "$work" || exit 1
+
 # --- the deploying guide's commands, as written ---------------------------
 
 # The block under "Installing the package" after scripts/package (run above),
@@ -330,6 +335,7 @@ echo "the deploying guide's commands: installed, lighttpd started, the form serv
 for https_server in nginx caddy lighttpd; do
   bash "$root/tests/package/guide_https.sh" "$https_server" "$root" "$work" "$open_message" || exit 1
 done
+bash "$root/tests/package/guide_drop.sh" package "$root" "$work" || exit 1
 
 apt_get install -y "$deb"
 while read -r path; do
