@@ -27,18 +27,23 @@ mkdir -m 755 "$work"
 source "$root/tests/deploy/https_servers.sh"
 WORK="$work"
 timer_link=/etc/systemd/system/timers.target.wants/scrivlet-drop-expire.timer
-for kept in /var/lib/scrivlet /etc/scrivlet/tips.key /var/www/scrivlet /var/lib/caddy/admin \
-  /var/lib/caddy/.local/share/caddy "$timer_link"; do
+for kept in /etc/scrivlet/tips.key /var/www/scrivlet /var/lib/caddy/admin /var/lib/caddy/.local/share/caddy; do
   [[ ! -e $kept ]] || fail "$kept is there already; this test would remove it"
 done
 installed=0
 if dpkg-query -W -f='${Status}' scrivlet 2>/dev/null | grep -q '^install ok installed$'; then installed=1; fi
 if [[ $from == package ]]; then
   ((installed)) || fail "the package is not installed"
+  # The package's drop folders, which the steps make again: emptied after.
+  for folder in /var/lib/scrivlet/state /var/lib/scrivlet/maildir; do
+    [[ -z "$(ls -A "$folder")" ]] || fail "$folder holds files already; this test would remove them"
+  done
 else
   # The clone installs the same systemd units the package holds.
   ((!installed)) || fail "the package is installed; the clone would replace its files"
-  [[ ! -e /usr/local/share/scrivlet ]] || fail "/usr/local/share/scrivlet is there already"
+  for kept in /usr/local/share/scrivlet /var/lib/scrivlet "$timer_link"; do
+    [[ ! -e $kept ]] || fail "$kept is there already; this test would remove it"
+  done
 fi
 cp /etc/caddy/Caddyfile "$work/Caddyfile.before"
 if [[ -e /etc/default/fcgiwrap ]]; then cp /etc/default/fcgiwrap "$work/fcgiwrap.before"; fi
@@ -50,13 +55,13 @@ undo() {
   cp "$work/Caddyfile.before" /etc/caddy/Caddyfile
   rm -f /etc/default/fcgiwrap
   if [[ -e $work/fcgiwrap.before ]]; then cp "$work/fcgiwrap.before" /etc/default/fcgiwrap; fi
-  rm -rf /var/lib/scrivlet/state /var/lib/scrivlet/maildir /etc/scrivlet/tips.key /var/www/scrivlet \
-    /var/lib/caddy/admin /var/lib/caddy/.local/share/caddy /var/lib/caddy/.config/caddy
+  rm -rf /etc/scrivlet/tips.key /var/www/scrivlet /var/lib/caddy/admin /var/lib/caddy/.local/share/caddy \
+    /var/lib/caddy/.config/caddy
+  find /var/lib/scrivlet/state /var/lib/scrivlet/maildir -mindepth 1 -delete 2>/dev/null || true
   if [[ $from == clone ]]; then
-    rm -f "$timer_link"
+    rm -rf "$timer_link" /var/lib/scrivlet
     if [[ -f $work/clone/build/install_manifest.txt ]]; then xargs rm -f <"$work/clone/build/install_manifest.txt"; fi
     rm -rf /usr/local/share/scrivlet /usr/local/libexec/scrivlet /usr/local/etc/scrivlet /usr/local/share/doc/scrivlet
-    rmdir /var/lib/scrivlet 2>/dev/null || true
   elif [[ -e $work/drop.conf.before ]]; then
     cp "$work/drop.conf.before" /etc/scrivlet/drop.conf
   fi
