@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The two commands a drop's site is written with, run from this source tree:
-# deploy/write-drop writes every page of the drop (its page and "Read
-# replies", for the same key, title and drop URL, beside the page folder's
-# other files), and deploy/write-server-conf fills every field of each
+# deploy/write-drop writes every page of the drop (its page, "Read
+# replies" and the page that reads messages, for the same key, title and
+# drop URL, beside the page folder's other files), and deploy/write-server-conf fills every field of each
 # server's HTTPS configuration, or says which one it cannot. Caddy's file is
 # checked by Caddy itself.
 #   write_site_test.sh PROGRAM KEYS_DIR
@@ -32,6 +32,7 @@ echo "kept" >"$work/site/own.txt"
   "Write to us securely" >"$work/replies.expected"
 cmp -s "$work/site/index.html" "$work/index.expected" || fail "write-drop: index.html is not the drop's page"
 cmp -s "$work/site/replies.html" "$work/replies.expected" || fail "write-drop: replies.html is not the drop's replies page"
+cmp -s "$work/site/open.html" "$deploy/www/open.html" || fail "write-drop: open.html is not the page for the default drop"
 diff -r -x index.html -x replies.html -x own.txt "$deploy/www" "$work/site" >/dev/null ||
   fail "write-drop: the page folder's other files differ"
 [[ "$(cat "$work/site/own.txt")" == kept ]] || fail "write-drop: a file of the folder's own is gone"
@@ -41,6 +42,8 @@ diff -r -x index.html -x replies.html -x own.txt "$deploy/www" "$work/site" >/de
   "$work/tips.key" "Write to us securely" "$work/other-site"
 grep -qF 'data-drop="https://drop.example.org/cgi-bin/scrivlet-drop"' "$work/other-site/replies.html" ||
   fail "write-drop --drop: the replies page reads elsewhere"
+grep -qF '<meta name="scrivlet-drop" content="https://drop.example.org/cgi-bin/scrivlet-drop">' \
+  "$work/other-site/open.html" || fail "write-drop --drop: the page that reads messages replies elsewhere"
 if "$deploy/write-drop" --program "$program" "$work/no-such.key" "Title" "$work/failed" 2>"$work/failed.err"; then
   fail "write-drop: a missing key file is taken"
 fi
