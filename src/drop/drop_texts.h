@@ -4,7 +4,8 @@
 
 const char kSent[] = "Sent.";
 const char kNotPost[] = "This address takes only a form sent with POST. Nothing was delivered.";
-const char kNotSetUp[] = "This drop is not set up.";
+// A fault of the drop's setup: the reason is for its keeper (the log).
+const char kNotSetUp[] = "This drop cannot take messages at the moment.";
 const char kTooLarge[] =
     "The form is too large: at most 1,048,576 bytes with a text, 2,097,152 bytes with an encrypted message.";
 const char kIncomplete[] = "The form arrived incomplete.";

@@ -37,7 +37,7 @@ form data=hello >"$WORK/data.form"
 message_for "Key:alice:$HEX1024" "a message for alice" >"$WORK/good.msg"
 
 echo "== the settings file"
-not_set_up="This drop is not set up."
+not_set_up="This drop cannot take messages at the moment."
 p="$drop: settings file '$WORK/bad.conf': "
 settings_cases=(
   "missing|-|$drop: settings file '$WORK/bad.conf': No such file or directory"
@@ -66,6 +66,24 @@ expect_refusal settings_unset "Status: 500 Internal Server Error" "$not_set_up" 
 head -c 70000 /dev/zero | tr '\0' '#' >"$WORK/bad.conf"
 run settings_large "$WORK/data.form" SCRIVLET_DROP_CONFIG="$WORK/bad.conf"
 expect_refusal settings_large "Status: 500 Internal Server Error" "$not_set_up" "${p}larger than 65536 bytes"
+
+# A state folder the drop cannot use: the fault is said in the log, for the
+# keeper; the sender reads only that the drop cannot take messages.
+mkdir -m 555 "$WORK/read-only-state"
+as_other=()
+other="$(id -un)"
+if ((EUID == 0)); then as_other=(setpriv --reuid nobody --regid nogroup --clear-groups) other=nobody; fi
+state_cases=(
+  "missing|$WORK/no-state|the state folder '$WORK/no-state' does not exist"
+  "file|$KEY_FILE|the state folder '$KEY_FILE' is not a folder"
+  "read_only|$WORK/read-only-state|the state folder '$WORK/read-only-state' cannot be written by user $other"
+)
+for row in "${state_cases[@]}"; do
+  IFS='|' read -r name folder err <<<"$row"
+  write_settings "$WORK/bad.conf" "key = $KEY_FILE" "deliver = maildir $maildir" "state = $folder" "work = off"
+  run "state_$name" "$WORK/data.form" SCRIVLET_DROP_CONFIG="$WORK/bad.conf" "${as_other[@]}"
+  expect_refusal "state_$name" "Status: 500 Internal Server Error" "$not_set_up" "$drop: $err"
+done
 
 # Keys the writer refuses: no key at all, and hex that holds no public key.
 for row in "no_key|Key:alice:zz|$drop: file '$WORK/bad-key.txt' does not seem to contain a public key" \
