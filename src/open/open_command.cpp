@@ -20,6 +20,7 @@
 #include "open/open_many.h"
 #include "open/opened_text.h"
 #include "open/report.h"
+#include "open/terminal_text.h"
 #include "open/written_date.h"
 #include "output/message_output.h"
 #include "output/replaced_file.h"
@@ -125,6 +126,10 @@ int OpenFrom(const CryptoPP::RSA::PrivateKey& key, const OpenCommandLine& line, 
         ReportFiles(text);
     const char* data = line.showDetails ? opened.details.data() : text.text.data();
     const size_t size = line.showDetails ? opened.details.size() : text.text.size();
+    if (line.positional.size() < 2 && !line.showDetails && OutputIsTerminal()) {
+        const std::string shown = TerminalText(data, size);
+        return WriteToStandardOutput(shown.data(), shown.size());
+    }
     if (line.positional.size() < 2) return WriteToStandardOutput(data, size);
     return WriteToFile(line.positional[1], data, size);
 }

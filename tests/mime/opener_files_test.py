@@ -20,7 +20,8 @@ from opener_runs import encrypt
 
 MIME_TOOL, SCRIVLET, SCRIVLET_OPEN, KEYS = sys.argv[1:5]
 KEY = os.path.join(KEYS, "rsa2048.pem")
-TEXT = (b"Here they are.\r\n\r\nReply-Box: 0123456789abcdef0123456789abcdef\n"
+# The page's text with the reply block after it, as reply-block.js appends it.
+TEXT = (b"Here they are.\r\nSee the files.\n\nReply-Box: 0123456789abcdef0123456789abcdef\n"
         b"Reply-Token: " + b"ab" * 32 + b"\nKey:reply:00ff\nReply-Drop: https://drop.example/drop\n")
 FILES = [("minutes.pdf", "application/pdf", b"%PDF-1.4 minutes"), ("minutes.pdf", "application/pdf", b"again"),
          ("\u00e9t\u00e9.jpg", "image/jpeg", b"\xff\xd8\xff")]
@@ -79,6 +80,8 @@ class OpenerWithFiles(unittest.TestCase):
                 saved[name] = f.read()
         self.assertEqual(saved, {"minutes.pdf": b"%PDF-1.4 minutes", "minutes-2.pdf": b"again",
                                  "\u00e9t\u00e9.jpg": b"\xff\xd8\xff"})
+        with open(os.path.join(texts, ".conversations")) as conversations:
+            self.assertEqual(conversations.read().split(" ")[0], "0123456789abcdef0123456789abcdef")
         lines = result.stderr.decode().splitlines()
         self.assertEqual(len(lines), 4)
         self.assertTrue(lines[0].endswith(f", {len(TEXT)} bytes and 3 files, saved as texts/{text_name}"), lines[0])
@@ -93,7 +96,8 @@ class OpenerWithFiles(unittest.TestCase):
         self.assertEqual(result.returncode, 1)
         self.assertEqual(result.stderr.decode(),
                          f"{SCRIVLET_OPEN}: {self.message} #1: failed to write the text in 'texts': File exists\n")
-        self.assertEqual(os.listdir(os.path.join(self.folder, "texts")), [os.path.basename(taken)])
+        self.assertEqual(sorted(os.listdir(os.path.join(self.folder, "texts"))),
+                         [".conversations", os.path.basename(taken)])
         self.assertEqual(os.listdir(taken), [])
 
     def test_a_maildir_message_moves_to_cur_only_with_its_files_saved(self):

@@ -71,19 +71,41 @@ const Accepted kAccepted[] = {
      false,
      "",
      {"in.msg", "out.txt"}},
-    {"scan_stops_at_first_file",
-     {"-kkey.pem", "in.msg", "-i"},
+    {"options_after_the_files",
+     {"in.msg", "-kkey.pem", "out.txt", "-i"},
+     kOpen,
+     "key.pem",
+     true,
+     "",
+     {"in.msg", "out.txt"}},
+    {"key_after_the_file", {"in.msg", "-k", "key.pem"}, kOpen, "key.pem", false, "", {"in.msg"}},
+    {"empty_argument_is_a_file", {"-kkey.pem", "", "-kx"}, kOpen, "x", false, "", {""}},
+    {"file_names_after_double_dash",
+     {"-kkey.pem", "--", "-i", "--help"},
      kOpen,
      "key.pem",
      false,
      "",
-     {"in.msg", "-i"}},
-    {"empty_argument_is_a_file", {"-kkey.pem", "", "-kx"}, kOpen, "key.pem", false, "", {"", "-kx"}},
+     {"-i", "--help"}},
+    {"double_dash_as_a_name_after_double_dash",
+     {"-kkey.pem", "--", "--", "-i"},
+     kOpen,
+     "key.pem",
+     false,
+     "",
+     {"--", "-i"}},
     {"help", {"--help"}, OpenAction::kHelp, "", false, "", {}},
     {"help_after_key", {"-kkey.pem", "--help"}, OpenAction::kHelp, "key.pem", false, "", {}},
     {"help_before_an_unsupported_option", {"--help", "-x"}, OpenAction::kHelp, "", false, "", {}},
     {"version", {"--version"}, OpenAction::kVersion, "", false, "", {}},
     {"version_after_details", {"-i", "--version", "-x"}, OpenAction::kVersion, "", true, "", {}},
+    {"help_after_file_names",
+     {"-kkey.pem", "a.msg", "b.msg", "c.msg", "--help"},
+     OpenAction::kHelp,
+     "key.pem",
+     false,
+     "",
+     {"a.msg", "b.msg", "c.msg"}},
 };
 
 class AcceptedOptions : public ::testing::TestWithParam<Accepted> {};
@@ -121,11 +143,10 @@ const Refused kRefused[] = {
     {"no_arguments", {}, kNoKey},
     {"only_details", {"-i"}, kNoKey},
     {"only_passphrase_file", {"--passphrase-file", "p.txt"}, kNoKey},
-    {"key_after_the_first_file", {"in.msg", "-kkey.pem"}, kNoKey},
+    {"key_only_after_double_dash", {"in.msg", "--", "-kkey.pem"}, kNoKey},
     {"unsupported_option", {"-x"}, "Unsupported option 'x'"},
     {"unsupported_after_key", {"-kkey.pem", "-x"}, "Unsupported option 'x'"},
     {"upper_case_k", {"-K", "key.pem"}, "Unsupported option 'K'"},
-    {"double_dash", {"--", "-kkey.pem"}, "Unsupported option '-'"},
     {"lone_dash", {"-"}, "Unsupported option '-'"},
     {"help_with_more", {"--helpx"}, "Unsupported option '-'"},
     {"passphrase_file_with_more", {"--passphrase-filex", "-kkey.pem"}, "Unsupported option '-'"},
@@ -134,7 +155,8 @@ const Refused kRefused[] = {
     {"k_followed_by_lone_dash", {"-k", "-"}, kNoKeyName},
     {"i_with_argument", {"-ix", "-kkey.pem"}, "'i' option takes no argument"},
     {"three_files", {"-kkey.pem", "a.msg", "b.msg", "c.msg"}, kTooMany},
-    {"help_after_file_names", {"-kkey.pem", "a.msg", "b.msg", "--help"}, kTooMany},
+    {"three_files_around_options", {"a.msg", "-kkey.pem", "b.msg", "-i", "c.msg"}, kTooMany},
+    {"unsupported_after_file_names", {"-kkey.pem", "a.msg", "-x"}, "Unsupported option 'x'"},
     {"passphrase_file_without_name",
      {"-kkey.pem", "--passphrase-file"},
      "'--passphrase-file' option requires a file name argument"},
@@ -171,6 +193,18 @@ const ManyAccepted kManyAccepted[] = {
     {"to_attached_last_wins", {"--to=x", "-kkey.pem", "--to=texts"}, false, "texts", {}, {}},
     {"maildirs_in_order", {"--maildir", "one", "--maildir=two", "-kkey.pem"}, false, "", {"one", "two"}, {}},
     {"details_of_a_maildir", {"-i", "--maildir", "md", "-kkey.pem"}, false, "", {"md"}, {}},
+    {"to_after_the_inputs",
+     {"-kt.pem", "a.msg", "b.msg", "--to", "out"},
+     false,
+     "out",
+     {},
+     {"a.msg", "b.msg"}},
+    {"all_and_maildir_between_inputs",
+     {"a", "--all", "b", "--maildir", "md", "-kkey.pem", "c"},
+     true,
+     "",
+     {"md"},
+     {"a", "b", "c"}},
 };
 
 class ManyAcceptedOptions : public ::testing::TestWithParam<ManyAccepted> {};
@@ -211,18 +245,21 @@ TEST(OpenUsage, NamesTheProgramAsInvoked) {
               "Usage: /usr/bin/scrivlet-open -kPRIVATE_KEY_FILE [-i] [--eml] [message [output]]\n");
 }
 
-// --eml: a message with files written whole, in a single run or many.
-TEST(EmlOption, IsTakenBeforeTheFileNames) {
+// --eml: a message with files written whole, in a single run or many; after
+// "--" it is a file's name.
+TEST(EmlOption, IsTakenWhereAnOptionMayStand) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--eml", "-kkey.pem", "m", "out.eml"},
+          std::vector<std::string>{"-kkey.pem", "m", "--eml"},
           std::vector<std::string>{"-kkey.pem", "--eml", "--to", "texts", "m"}}) {
         const auto scanned = ScanOpenOptions(args);
         ASSERT_TRUE(std::holds_alternative<OpenCommandLine>(scanned));
         EXPECT_TRUE(std::get<OpenCommandLine>(scanned).wholeDocument);
     }
-    const auto without = ScanOpenOptions({"-kkey.pem", "m", "--eml"});
-    ASSERT_TRUE(std::holds_alternative<OpenCommandLine>(without));
-    EXPECT_FALSE(std::get<OpenCommandLine>(without).wholeDocument);
+    const auto named = ScanOpenOptions({"-kkey.pem", "--", "--eml"});
+    ASSERT_TRUE(std::holds_alternative<OpenCommandLine>(named));
+    EXPECT_FALSE(std::get<OpenCommandLine>(named).wholeDocument);
+    EXPECT_EQ(std::get<OpenCommandLine>(named).positional, std::vector<STLString>{"--eml"});
     const auto longer = ScanOpenOptions({"--emlx", "-kkey.pem"});
     ASSERT_TRUE(std::holds_alternative<OpenOptionError>(longer));
     EXPECT_EQ(std::get<OpenOptionError>(longer).line, "Unsupported option '-'");
