@@ -382,32 +382,33 @@ copy_kept first_copy "$WORK/first-copy.msg" sent-0
 run first_copy_again "$WORK/first_copy.form"
 expect_refusal_kept first_copy_again "Status: 409 Conflict" \
   "This conversation holds your first message already. Nothing was stored."
+last=$(replies_held)
 run copy "$WORK/copy.form"
-copy_kept copy "$WORK/copy.msg" sent-5
+copy_kept copy "$WORK/copy.msg" "sent-$((last + 1))"
 [[ "$(copies_held)" == 2 ]] || fail "copies: $(ls -A "$box")"
 # Read back in order, whose each entry is marked, the copies as stored.
 run read_copies "$WORK/read.form"
 body_of read_copies | python3 -c '
 import json, sys
-box = sys.argv[1]
+box, last = sys.argv[1], int(sys.argv[2])
 entries = json.load(sys.stdin)["replies"]
-names = ["sent-0", "reply-1", "reply-2", "reply-3", "reply-4", "sent-5"]
-assert [entry["from"] for entry in entries] == ["visitor"] + ["recipient"] * 4 + ["visitor"], entries
+names = ["sent-0"] + ["reply-%d" % number for number in range(1, last + 1)] + ["sent-%d" % (last + 1)]
+assert [entry["from"] for entry in entries] == ["visitor"] + ["recipient"] * last + ["visitor"], entries
 assert [entry["message"] for entry in entries] == [open(box + "/" + name).read() for name in names]
-' "$box" || fail "read_copies: $(body_of read_copies | head -c 300)"
+' "$box" "$last" || fail "read_copies: $(body_of read_copies | head -c 300)"
 "$scrivlet_open" -k"$DROP_KEYS/rsa2048.pem" "$box/sent-0" >"$WORK/sent-0.txt" 2>&1 || fail "sent-0 does not open"
 [[ "$(cat "$WORK/sent-0.txt")" == "$(padded "what I wrote first")" ]] || fail "sent-0: $(cat "$WORK/sent-0.txt")"
 run read_copies_html "$WORK/read.form" HTTP_ACCEPT=
 [[ "$(grep -c '^<h2>Your message</h2>$' "$WORK/read_copies_html.out")" == 2 ]] ||
   fail "read page: $(grep '^<h2>' "$WORK/read_copies_html.out")"
-[[ "$(grep -c '^<h2>Message for you</h2>$' "$WORK/read_copies_html.out")" == 4 ]] ||
+[[ "$(grep -c '^<h2>Message for you</h2>$' "$WORK/read_copies_html.out")" == "$last" ]] ||
   fail "read page: $(grep '^<h2>' "$WORK/read_copies_html.out")"
 run copy_wrong_read_html "$WORK/copy_wrong_read.form" HTTP_ACCEPT=
 grep -qxF "<h1>Your copy was not kept</h1>" "$WORK/copy_wrong_read_html.out" ||
   fail "copy page: $(cat "$WORK/copy_wrong_read_html.out")"
 # The copies count against the box's bounds, as replies do.
 held_bytes=$(cat "$box"/reply-* "$box"/sent-* | wc -c)
-for row in "replies|replies-per-box = 6" "bytes|bytes-per-box = $((held_bytes + $(stat -c %s "$WORK/copy.msg") - 1))"; do
+for row in "replies|replies-per-box = $((last + 2))" "bytes|bytes-per-box = $((held_bytes + $(stat -c %s "$WORK/copy.msg") - 1))"; do
   IFS='|' read -r name bound <<<"$row"
   write_settings "$WORK/bound.conf" "key = $KEY_FILE" "deliver = maildir $maildir" "state = $state" "work = off" "$bound"
   run "copy_bound_$name" "$WORK/copy.form" SCRIVLET_DROP_CONFIG="$WORK/bound.conf"
