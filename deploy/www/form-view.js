@@ -149,8 +149,10 @@ export class FormView {
     ask.hidden = false;
     this.byId("another").textContent = ANOTHER_CONFIRMED;
     this.say(ASK_BEFORE_ANOTHER);
+    // The question and the button under it, both on the screen.
     ask.focus({ preventScroll: true });
     ask.scrollIntoView({ block: "nearest" });
+    this.byId("another").scrollIntoView({ block: "nearest" });
     return false;
   }
 

@@ -78,7 +78,7 @@ SENT_UNPROTECTED_STATUS = ("Your message was sent, unprotected on its way to the
                            "from the page.")
 WORK_STARTED = ("Your browser is doing a moment of work that keeps floods of messages out. Your message is sent once "
                 "it is done.")
-REPLIES_LINK = "Wrote here before and kept your receipt? Read replies"
+REPLIES_LINK = "Back with your receipt? Read replies"
 ANOTHER_CONFIRM = ("Have you written down your receipt? Once the form shows again, this page cannot show the receipt "
                    "again.")
 ASK_BEFORE_ANOTHER = 'The receipt is still here. Press "I have my receipt: write another message" once you have it.'
@@ -225,7 +225,7 @@ def fill(page, url, size, shot, scheme="light"):
     assert page.text("encrypt") == "Send"
     assert page.text("replies-link") == REPLIES_LINK
     link = page.driver.find_element(By.CSS_SELECTOR, "#replies-link a")
-    assert link.get_attribute("href") == page.context.base_url + "/replies.html"
+    assert link.get_attribute("href") == urllib.parse.urljoin(page.driver.current_url, "replies.html")
     assert page.text("if-not-sent") == "If sending fails: " + page.context.contact
     assert page.text("data-help") == "Text only: files and pictures cannot be sent here. Largest text: %s." % (
         page.text("data-room"))
@@ -239,11 +239,15 @@ def fill(page, url, size, shot, scheme="light"):
 def check_sent(page, size, shot, submit=None, receipt=False, unprotected=False):
     watch_progress(page)
     record_status(page)
-    (submit or page.submit)()
-    # A look at the page while the browser works, when the work lasts long
-    # enough for one.
-    page.wait_for(lambda: page.shown("work-progress") or page.shown("result") or page.problems())
-    page.screenshot("drop-" + shot + "-working")
+    # A slower processor, so that the work lasts long enough for a look at
+    # the page while the browser works.
+    page.driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 4})
+    try:
+        (submit or page.submit)()
+        page.wait_for(lambda: page.shown("work-progress") or page.shown("result") or page.problems())
+        page.screenshot("drop-" + shot + "-working")
+    finally:
+        page.driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 1})
     page.wait_for(lambda: page.shown("result") or page.problems())
     assert page.shown("result"), page.problems()
     check_progress_shown(page)

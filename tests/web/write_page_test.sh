@@ -170,7 +170,7 @@ cat >"$work/drop.expected" <<EXPECTED
 > <script type="module" src="drop-page.js"></script>
 < <p class="intro" id="what-to-do">Type your message in the box below, then press Encrypt. Only the recipient can read the result.</p>
 > <p class="intro" id="what-to-do">Type your message in the box below, then press Send. Only the recipient can read it.</p>
-> <p class="replies-link" id="replies-link">Wrote here before and kept your receipt? <a href="replies.html">Read replies</a></p>
+> <p class="replies-link" id="replies-link">Back with your receipt? <a href="replies.html">Read replies</a></p>
 < <li class="advice">Leave out details that identify you, unless you want to be contacted.</li>
 > <li class="advice">Leave out your name and other details that identify you. You can still hear back: keep the receipt this page gives you after sending, and read the replies with it.</li>
 < <form id="form" method="post" action="/cgi-bin/scrivlet" accept-charset="UTF-8" autocomplete="off" data-body-limit="1048576">
@@ -210,11 +210,11 @@ cat >"$work/drop.expected" <<EXPECTED
 >     </details>
 >     <p id="receipt-close">Once you have written it down, close this window.</p>
 >   </div>
+>   <p class="next" id="next-step">Nothing more to do. Close this window when you are done.</p>
+<   <textarea id="message" rows="12" readonly spellcheck="false"></textarea>
 >   <div class="warning" id="another-confirm" tabindex="-1" hidden>
 >     <p>Have you written down your receipt? Once the form shows again, this page cannot show the receipt again.</p>
 >   </div>
->   <p class="next" id="next-step">Nothing more to do. Close this window when you are done.</p>
-<   <textarea id="message" rows="12" readonly spellcheck="false"></textarea>
 <     <button type="button" id="copy">Copy</button>
 <     <button type="button" id="download">Download</button>
 <     <button type="button" id="another">Encrypt another text</button>
