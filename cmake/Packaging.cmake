@@ -32,6 +32,10 @@ install(FILES ${PROJECT_BINARY_DIR}/packaging/www/index.html DESTINATION ${SCRIV
 install(PROGRAMS deploy/write-page DESTINATION ${CMAKE_INSTALL_DATADIR}/scrivlet)
 install(PROGRAMS deploy/cgi-runner DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/scrivlet)
 install(FILES README.md SECURITY.md packaging/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The guides sit in docs/ beside the README, as in the sources, so that the
+# README's links hold.
+install(FILES docs/deploying.md docs/recipient.md docs/visitors.md docs/contributing.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 # The drop's example settings: every line a comment, so that the drop answers
 # "not set up" until its keeper fills them in.
 install(FILES deploy/drop.conf DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/scrivlet)

@@ -122,11 +122,11 @@ start_https_lighttpd() {
     >"$WORK/10-accesslog.conf"
   write_debian_lighttpd_conf 80 "$server" "$WORK/10-accesslog.conf" "$WORK/50-scrivlet.conf" \
     "$WORK/60-scrivlet-https.conf" >"$WORK/lighttpd.conf"
-  # The whole-server lines the README adds to Debian's lighttpd.conf.
+  # The whole-server lines the deploying guide adds to Debian's lighttpd.conf.
   awk '/add them to `\/etc\/lighttpd\/lighttpd.conf`:$/ { want = 1 }
-    want && /^```/ { if (block) exit; block = 1; next } block' "$deploy_dir/../README.md" >>"$WORK/lighttpd.conf"
+    want && /^```/ { if (block) exit; block = 1; next } block' "$deploy_dir/../docs/deploying.md" >>"$WORK/lighttpd.conf"
   grep -qx 'server.tag = ""' "$WORK/lighttpd.conf" || {
-    echo "the README's whole-server lines for lighttpd are gone" >&2
+    echo "the deploying guide's whole-server lines for lighttpd are gone" >&2
     return 1
   }
   lighttpd -D -f "$WORK/lighttpd.conf" >"$WORK/logs/lighttpd.out" 2>&1 &

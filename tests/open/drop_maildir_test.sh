@@ -5,15 +5,15 @@
 # --maildir --to, typed on a terminal, asks for the protected key's
 # passphrase once, writes ten files of exactly the texts sent, mode 0600,
 # moves those ten messages to cur/ and leaves the damaged one in new/ with
-# its reason. The command is the README's, for "A shell user on the server",
-# with the test's maildir for the README's. Run by root, the drop shares the
-# maildir with a group ("group" in its settings) and the recipient is an
-# ordinary account in it. Then the README's command for "A mail user" opens
+# its reason. The command is the recipient's guide's, for "A shell user on
+# the server", with the test's maildir for the guide's. Run by root, the
+# drop shares the maildir with a group ("group" in its settings) and the recipient is an
+# ordinary account in it. Then the guide's command for "A mail user" opens
 # the same messages as saved mails, as written.
-#   drop_maildir_test.sh DROP SCRIVLET SCRIVLET_OPEN KEYS_DIR README
+#   drop_maildir_test.sh DROP SCRIVLET SCRIVLET_OPEN KEYS_DIR GUIDE
 set -euo pipefail
 drop="$(realpath "$1")" scrivlet="$(realpath "$2")" opener="$(realpath "$3")" keys="$(realpath "$4")"
-readme="$(realpath "$5")"
+guide="$(realpath "$5")"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 chmod 711 "$work"
@@ -90,8 +90,8 @@ chmod 640 "$damaged"
 ((EUID != 0)) || chgrp 4242 "$damaged"
 
 # The recipient's one command, on a terminal: the passphrase is asked once.
-command="$(grep -m1 '^scrivlet-open -k ~/tips.pem --maildir ' "$readme")" ||
-  { echo "FAIL: no shell user's command in the README" >&2; exit 1; }
+command="$(grep -m1 '^scrivlet-open -k ~/tips.pem --maildir ' "$guide")" ||
+  { echo "FAIL: no shell user's command in the recipient's guide" >&2; exit 1; }
 command="${command//\/var\/lib\/scrivlet\/maildir/$maildir}"
 python3 - "$work/desk" "$passphrase" "${recipient[@]}" bash -c "PATH=$(dirname "$opener"):\$PATH; $command" \
   >"$work/terminal.out" <<'PY'
@@ -146,7 +146,7 @@ seen_count="$(find "$maildir/cur" -name '*:2,S' | wc -l)"
 
 # A mail user saved the same messages from a mail program: two as .eml
 # files, one of them forwarded in quoted-printable, and the rest in one
-# mailbox; the README's command opens them all, as written.
+# mailbox; the guide's command opens them all, as written.
 mail_home="$work/mail-user"
 mkdir -p "$mail_home/Downloads"
 cp "$keys/rsa2048.pem" "$mail_home/tips.pem"
@@ -164,8 +164,8 @@ with open(os.path.join(downloads, "tips.mbox"), "wb") as box:
     for message in messages[2:]:
         box.write(b"From drop@example.org Thu Dec 17 22:00:00 2026\n" + head + b"\n" + message + b"\n")
 PY
-command="$(grep -m1 '^scrivlet-open -k ~/tips.pem --to ~/tips ' "$readme")" ||
-  { echo "FAIL: no mail user's command in the README" >&2; exit 1; }
+command="$(grep -m1 '^scrivlet-open -k ~/tips.pem --to ~/tips ' "$guide")" ||
+  { echo "FAIL: no mail user's command in the recipient's guide" >&2; exit 1; }
 (cd "$mail_home" && HOME="$mail_home" PATH="$(dirname "$opener"):$PATH" bash -c "$command") 2>"$work/mail-user.err" ||
   fail "the mail user's command: $(cat "$work/mail-user.err")"
 [[ "$(grep -c ", saved as $mail_home/tips/" "$work/mail-user.err")" == 10 ]] ||

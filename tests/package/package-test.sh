@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Debian package, made, checked, installed, used and purged on this
-# machine: its fields and file list, lintian's verdict, the README's
+# machine: its fields and file list, lintian's verdict, the deploying guide's
 # commands as written (Debian's own lighttpd service, started in a network
 # namespace of its own so that its port 80 meets no other server), no form
 # byte in Debian's upload folder on disk, the programs from the PATH,
@@ -58,7 +58,7 @@ stop_lighttpd() {
 }
 clean_up() {
   stop_lighttpd
-  # Debian's service, if the README's commands left it running.
+  # Debian's service, if the deploying guide's commands left it running.
   if [[ -s $debian_pid_file ]]; then
     kill "$(cat "$debian_pid_file")" 2>/dev/null || true
   fi
@@ -139,7 +139,7 @@ dpkg-deb --ctrl-tarfile "$deb" | tar -x -C "$work" ./conffiles ./postinst ./prer
   for program in "${programs[@]}"; do
     printf '%s\n' "usr/bin/$program" "usr/share/man/man1/$program.1.gz"
   done
-  for doc in README.md SECURITY.md copyright changelog.Debian.gz; do
+  for doc in README.md docs/deploying.md docs/recipient.md docs/visitors.md docs/contributing.md SECURITY.md copyright changelog.Debian.gz; do
     echo "usr/share/doc/scrivlet/$doc"
   done
   printf 'usr/share/scrivlet/examples/%s\n' "${examples[@]}"
@@ -226,48 +226,49 @@ excluded_by_dpkg() {
   [[ $verdict == path-exclude ]]
 }
 
-# --- the README's commands, as written ------------------------------------
+# --- the deploying guide's commands, as written ---------------------------
 
 # The block under "Installing the package" after scripts/package (run above),
 # on this machine's architecture. They run in a network namespace of their
 # own: Debian's lighttpd service binds port 80 there and meets no other
-# server; the test's checks run in it too. Then the lines the README says to
-# add to Debian's lighttpd.conf are added to a copy of it, mounted over it in
-# a mount namespace of the test's own, and taken by a force-reload.
-# readme_block REGEX: the first fenced block of the README after a line
-# matching REGEX.
-readme_block() {
-  awk -v after="$1" '$0 ~ after {want = 1} want && /^```/ { if (block) exit; block = 1; next } block' "$root/README.md"
+# server; the test's checks run in it too. Then the lines the deploying
+# guide says to add to Debian's lighttpd.conf are added to a copy of it,
+# mounted over it in a mount namespace of the test's own, and taken by a
+# force-reload.
+# guide_block REGEX: the first fenced block of the deploying guide after a
+# line matching REGEX.
+guide_block() {
+  awk -v after="$1" '$0 ~ after {want = 1} want && /^```/ { if (block) exit; block = 1; next } block' "$root/docs/deploying.md"
 }
-readme_block '^## Installing the package$' >"$work/readme-block"
-[[ "$(head -n1 "$work/readme-block")" == scripts/package ]] ||
-  fail "the README's package commands do not start with scripts/package: $(cat "$work/readme-block")"
-tail -n +2 "$work/readme-block" | sed "s|_amd64\.deb|_$(dpkg --print-architecture).deb|" >"$work/readme.sh"
+guide_block '^## Installing the package$' >"$work/guide-block"
+[[ "$(head -n1 "$work/guide-block")" == scripts/package ]] ||
+  fail "the deploying guide's package commands do not start with scripts/package: $(cat "$work/guide-block")"
+tail -n +2 "$work/guide-block" | sed "s|_amd64\.deb|_$(dpkg --print-architecture).deb|" >"$work/guide.sh"
 if [[ $deb != "$root/build-package/packages/$(basename "$deb")" ]] ||
-  ! grep -qF "./build-package/packages/$(basename "$deb")" "$work/readme.sh"; then
-  fail "the README installs another package than $deb: $(cat "$work/readme.sh")"
+  ! grep -qF "./build-package/packages/$(basename "$deb")" "$work/guide.sh"; then
+  fail "the deploying guide installs another package than $deb: $(cat "$work/guide.sh")"
 fi
 # apt-get's question "Do you want to continue?" is answered yes, as by the
 # person at the terminal; it waits for a lock other apt runs hold.
-# shellcheck disable=SC2016 # the backquotes are the README's
-readme_block 'add them to `/etc/lighttpd/lighttpd.conf`:$' >"$work/readme-server-lines"
-grep -qx 'server.tag = ""' "$work/readme-server-lines" ||
-  fail "the README's whole-server lines hide no Server header: $(cat "$work/readme-server-lines")"
+# shellcheck disable=SC2016 # the backquotes are the deploying guide's
+guide_block 'add them to `/etc/lighttpd/lighttpd.conf`:$' >"$work/guide-server-lines"
+grep -qx 'server.tag = ""' "$work/guide-server-lines" ||
+  fail "the deploying guide's whole-server lines hide no Server header: $(cat "$work/guide-server-lines")"
 printf 'APT::Get::Assume-Yes "true";\nDPkg::Lock::Timeout "300";\n' >"$work/apt.conf"
-mkdir -m 755 "$work/readme"
-cat >"$work/readme/checks.sh" <<'CHECKS'
-# Runs in the namespace: the README's commands, then the form through
+mkdir -m 755 "$work/guide"
+cat >"$work/guide/checks.sh" <<'CHECKS'
+# Runs in the namespace: the deploying guide's commands, then the form through
 # Debian's lighttpd on port 80, with every file its upload folder gets caught.
 set -euo pipefail
 root="$1" work="$2" open_message="$3" cgi_log="$4"
 fail() {
-  echo "FAIL (the README's commands): $*" >&2
+  echo "FAIL (the deploying guide's commands): $*" >&2
   exit 1
 }
 trap 'if [[ -n ${watcher:-} ]]; then kill "$watcher" 2>/dev/null || true; fi; service lighttpd stop >/dev/null 2>&1 || true' EXIT
 ip link set lo up
-(cd "$root" && APT_CONFIG="$work/apt.conf" bash -eux "$work/readme.sh") >"$work/readme/out" 2>&1 ||
-  fail "$(cat "$work/readme/out")"
+(cd "$root" && APT_CONFIG="$work/apt.conf" bash -eux "$work/guide.sh") >"$work/guide/out" 2>&1 ||
+  fail "$(cat "$work/guide/out")"
 base=http://127.0.0.1
 curl -sS "$base/scrivlet/" | cmp - /usr/share/scrivlet/www/index.html || fail "/scrivlet/ is not the form page"
 
@@ -282,11 +283,11 @@ before="$(stat -c %s "$cgi_log")"
 # Forms of 960 KB, once slowly and five times at full speed (two of them over
 # HTTP/2, which Debian enables): no byte of them in Debian's upload folder on
 # disk, and the message opens to the text.
-cd "$work/readme"
-scrivlet-keygen -b 2048 -i readme readme.pem >readme.key
+cd "$work/guide"
+scrivlet-keygen -b 2048 -i guide guide.pem >guide.key
 marker="plaintext-$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')"
 head -c 960000 < <(yes "$marker") >text
-{ printf 'key=%s&data=' "$(head -n1 readme.key | sed 's/:/%3A/g')"; cat text; } >form
+{ printf 'key=%s&data=' "$(head -n1 guide.key | sed 's/:/%3A/g')"; cat text; } >form
 /usr/bin/python3 "$root/tests/deploy/upload_watch.py" "$marker" watching /var/cache/lighttpd/uploads >watched &
 watcher=$!
 for _ in $(seq 100); do [[ -e watching ]] || sleep 0.05; done
@@ -297,7 +298,7 @@ for protocol in --http1.1 --http1.1 --http1.1 --http2-prior-knowledge --http2-pr
   curl -sS "$protocol" -o fast.answer --data-binary @form "$base/cgi-bin/scrivlet"
   [[ "$(tail -n1 fast.answer)" == __OK__ ]] || fail "the form sent at full speed ($protocol) is not answered"
 done
-head -n -1 fast.answer | "$open_message" readme.pem | cmp - text || fail "the message does not open to the text"
+head -n -1 fast.answer | "$open_message" guide.pem | cmp - text || fail "the message does not open to the text"
 kill "$watcher"
 wait "$watcher" || fail "the upload folder watch failed"
 watcher=""
@@ -305,26 +306,26 @@ echo "Debian's upload folder, 1 slow and 5 fast posts (2 over HTTP/2) of 960 KB:
 [[ "$(tail -n1 watched)" == "files 0, with the text 0, largest 0, unread 0" ]] ||
   fail "files in /var/cache/lighttpd/uploads: $(cat watched)"
 
-# The README's whole-server lines: the Server header goes.
+# The deploying guide's whole-server lines: the Server header goes.
 curl -sS -o /dev/null -D head.stock "$base/scrivlet/"
 grep -qi '^Server: lighttpd' head.stock || fail "Debian's lighttpd sends no Server header to begin with"
-cat /etc/lighttpd/lighttpd.conf "$work/readme-server-lines" >lighttpd.conf
+cat /etc/lighttpd/lighttpd.conf "$work/guide-server-lines" >lighttpd.conf
 mount --bind lighttpd.conf /etc/lighttpd/lighttpd.conf
-service lighttpd force-reload >reload.out 2>&1 || fail "force-reload with the README's lines: $(cat reload.out)"
+service lighttpd force-reload >reload.out 2>&1 || fail "force-reload with the deploying guide's lines: $(cat reload.out)"
 for _ in $(seq 50); do
   if curl -sS -o /dev/null -D head.added "$base/scrivlet/" 2>/dev/null; then break; fi
   sleep 0.2
 done
-grep -q '^HTTP/1.1 200' head.added || fail "with the README's lines: $(cat head.added)"
-! grep -qi '^Server:' head.added || fail "with the README's lines: $(grep -i '^Server:' head.added)"
+grep -q '^HTTP/1.1 200' head.added || fail "with the deploying guide's lines: $(cat head.added)"
+! grep -qi '^Server:' head.added || fail "with the deploying guide's lines: $(grep -i '^Server:' head.added)"
 CHECKS
-unshare --net --mount bash "$work/readme/checks.sh" "$root" "$work" "$open_message" "$cgi_log" || exit 1
+unshare --net --mount bash "$work/guide/checks.sh" "$root" "$work" "$open_message" "$cgi_log" || exit 1
 ! { [[ -s $debian_pid_file ]] && kill -0 "$(cat "$debian_pid_file")" 2>/dev/null; } ||
-  fail "Debian's lighttpd still runs after the README's checks"
+  fail "Debian's lighttpd still runs after the deploying guide's checks"
 lighty-disable-mod scrivlet >/dev/null
-echo "the README's commands: installed, lighttpd started, the form served; no form byte on disk"
+echo "the deploying guide's commands: installed, lighttpd started, the form served; no form byte on disk"
 for https_server in nginx caddy lighttpd; do
-  bash "$root/tests/package/readme_https.sh" "$https_server" "$root" "$work" "$open_message" || exit 1
+  bash "$root/tests/package/guide_https.sh" "$https_server" "$root" "$work" "$open_message" || exit 1
 done
 
 apt_get install -y "$deb"
@@ -402,7 +403,7 @@ printf 'Sent through the installed programs: key, writer, opener.\n' >text
 scrivlet -k alice.key text message
 scrivlet-open -k alice.pem message opened
 cmp text opened || fail "scrivlet-open does not give back the text"
-# The installed opener's maildir run, as the README and scripts/serve print it.
+# The installed opener's maildir run, as the guides and scripts/serve print it.
 mkdir -p recipient-maildir/new recipient-maildir/cur recipient-maildir/tmp
 cp message recipient-maildir/new/1.R1.packaged
 scrivlet-open -k alice.pem --maildir recipient-maildir --to opened-texts 2>maildir.err ||
@@ -490,15 +491,15 @@ cmp text web.opened.here || fail "scrivlet-open gives another text for the messa
 [[ "$(curl -sS -o /dev/null -w '%{http_code}' -X PUT --data-urlencode "data@text" "$base/cgi-bin/scrivlet")" == 405 ]] ||
   fail "a PUT to the program is not refused with 405"
 
-# The README's page with a fixed recipient: the installed write-page fills
-# in a copy of the page folder and the snippet is pointed at it (a folder of
+# The deploying guide's page with a fixed recipient: the installed
+# write-page fills in a copy of the page folder and the snippet is pointed at it (a folder of
 # the test's own in place of /var/www/scrivlet, the test server's reload in
 # place of the service's).
-readme_block '^For a page with a fixed recipient' >fixed.block
-grep -qx 'service lighttpd force-reload' fixed.block || fail "the README's fixed page takes no force-reload: $(cat fixed.block)"
+guide_block '^For a page with a fixed recipient' >fixed.block
+grep -qx 'service lighttpd force-reload' fixed.block || fail "the deploying guide's fixed page takes no force-reload: $(cat fixed.block)"
 grep -vx 'service lighttpd force-reload' fixed.block |
   sed -e "s|/var/www/scrivlet|$work/fixed-www|g" -e 's|org\.key|alice.key|g' >fixed.sh
-bash -eu fixed.sh >fixed.out 2>&1 || fail "the README's fixed page: $(cat fixed.out)"
+bash -eu fixed.sh >fixed.out 2>&1 || fail "the deploying guide's fixed page: $(cat fixed.out)"
 grep -qF "value=\"$(head -n1 alice.key)\"" "$work/fixed-www/index.html" ||
   fail "the written page does not fix the key"
 reload

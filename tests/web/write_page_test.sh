@@ -137,7 +137,7 @@ odd|the key in 'KEYFILE' is not an even number of hexadecimal digits
 cut|the key in 'KEYFILE' is not a public key
 small|the key in 'KEYFILE' is too small (456 bits) to carry a message
 pem-private|'KEYFILE' holds a private key; give the key file of its public key
-pem|'KEYFILE' is a PEM file; make a key file from it first (README: Key files)
+pem|'KEYFILE' is a PEM file; make a key file from it first (docs/recipient.md: Key files)
 missing|cannot read key file 'KEYFILE'
 EOF
 passed=$((passed + 1))

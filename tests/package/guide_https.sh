@@ -1,24 +1,24 @@
 #!/usr/bin/env bash
-# The README's "Serving over HTTPS" commands as written, for one server
-# (nginx, caddy or lighttpd), on this machine with the package installed: in a
-# network and mount namespace of the test's own, where drop.example.org is
-# 127.0.0.1, the certificate authority is pebble (certbot is pointed at it by
-# its own settings file, /etc/letsencrypt/cli.ini, in a folder of the
-# test's; Caddy by a line added to its global options) and Debian's
-# services start as they do on a machine of its own. No service manager runs
-# here: the README's `systemctl reload caddy` gives way to what Debian's
-# caddy.service runs.
+# The deploying guide's "Serving over HTTPS" commands as written, for one
+# server (nginx, caddy or lighttpd), on this machine with the package
+# installed: in a network and mount namespace of the test's own, where
+# drop.example.org is 127.0.0.1, the certificate authority is pebble (certbot
+# is pointed at it by its own settings file, /etc/letsencrypt/cli.ini, in a
+# folder of the test's; Caddy by a line added to its global options) and
+# Debian's services start as they do on a machine of its own. No service manager runs
+# here: the deploying guide's `systemctl reload caddy` gives way to what
+# Debian's caddy.service runs.
 # Ends with a message sent through the drop page in Chromium over HTTPS,
 # delivered and opened; then undoes what the commands made.
-#   readme_https.sh SERVER ROOT WORK OPEN_MESSAGE
+#   guide_https.sh SERVER ROOT WORK OPEN_MESSAGE
 set -euo pipefail
 if [[ -z ${SCRIVLET_OWN_NETWORK:-} ]]; then
   SCRIVLET_OWN_NETWORK=1 exec unshare --net --mount bash "$0" "$@"
 fi
-server="$1" root="$2" work="$3/readme-$1" open_message="$4"
+server="$1" root="$2" work="$3/guide-$1" open_message="$4"
 name=drop.example.org
 fail() {
-  echo "FAIL (the README's HTTPS commands, $server): $*" >&2
+  echo "FAIL (the deploying guide's HTTPS commands, $server): $*" >&2
   exit 1
 }
 mkdir -m 755 "$work"
@@ -61,33 +61,33 @@ printf 'server = %s\n' "$ACME_DIRECTORY" >"$work/letsencrypt/cli.ini"
 mount --bind "$work/letsencrypt" /etc/letsencrypt
 export REQUESTS_CA_BUNDLE="$ACME_CA_FILE"
 
-# readme_block REGEX: the first fenced block of the README after a line
-# matching REGEX.
-readme_block() {
-  awk -v after="$1" '$0 ~ after {want = 1} want && /^```/ { if (block) exit; block = 1; next } block' "$root/README.md"
+# guide_block REGEX: the first fenced block of the deploying guide after a
+# line matching REGEX.
+guide_block() {
+  awk -v after="$1" '$0 ~ after {want = 1} want && /^```/ { if (block) exit; block = 1; next } block' "$root/docs/deploying.md"
 }
 cd "$work"
 scrivlet-keygen -b 2048 -i desk tips.pem >tips.key
-readme_block '^The page encrypts in the visitor.s browser only over HTTPS' |
+guide_block '^The page encrypts in the visitor.s browser only over HTTPS' |
   sed "s|_amd64\.deb|_$(dpkg --print-architecture).deb|; s|\./build-package/|$root/build-package/|" >common.sh
 case $server in
   nginx)
-    readme_block '^Then one server. \*\*nginx\*\*' >server.sh
+    guide_block '^Then one server. \*\*nginx\*\*' >server.sh
     # Debian starts nginx when it installs it, with its default site.
     service nginx start >/dev/null
     ;;
   caddy)
-    readme_block '^\*\*Caddy\*\*, which gets' >server.sh
-    grep -qx 'systemctl reload caddy' server.sh || fail "the README's Caddy commands do not reload it"
+    guide_block '^\*\*Caddy\*\*, which gets' >server.sh
+    grep -qx 'systemctl reload caddy' server.sh || fail "the deploying guide's Caddy commands do not reload it"
     sed -i '/^systemctl reload caddy$/d' server.sh
     ;;
   lighttpd)
-    readme_block '^\*\*lighttpd\*\*, the package' >server.sh
+    guide_block '^\*\*lighttpd\*\*, the package' >server.sh
     ;;
 esac
-[[ -s common.sh && -s server.sh ]] || fail "no README block"
-(APT_CONFIG="$3/apt.conf" bash -eux common.sh && APT_CONFIG="$3/apt.conf" bash -eux server.sh) >readme.out 2>&1 ||
-  fail "$(cat readme.out)"
+[[ -s common.sh && -s server.sh ]] || fail "no block in the deploying guide"
+(APT_CONFIG="$3/apt.conf" bash -eux common.sh && APT_CONFIG="$3/apt.conf" bash -eux server.sh) >guide.out 2>&1 ||
+  fail "$(cat guide.out)"
 
 write_pebble_root root.pem
 if [[ $server == caddy ]]; then
@@ -116,4 +116,4 @@ cp tips.pem "$work/rsa2048.pem"
 PYTHONPATH="$root/tests/support" /usr/bin/python3 "$root/tests/deploy/https_browser.py" "$page" "$spki" \
   /var/lib/scrivlet/maildir desk "$work" "$open_message" /usr/bin/scrivlet-open "$work/output" ||
   fail "the message sent through the page"
-echo "the README's HTTPS commands for $server: certificate from pebble, page served, message sent and opened"
+echo "the deploying guide's HTTPS commands for $server: certificate from pebble, page served, message sent and opened"
