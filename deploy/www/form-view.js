@@ -18,7 +18,6 @@ export const SENT_WITH_RECEIPT =
 export const SENT_UNPROTECTED_STATUS =
   "Your message was sent, unprotected on its way to the server. Your text has been cleared from the page.";
 // "Write another message" under a receipt: the first press asks.
-export const ANOTHER_WORDS = "Write another message";
 export const ANOTHER_CONFIRMED = "I have my receipt: write another message";
 export const ASK_BEFORE_ANOTHER = `The receipt is still here. Press "${ANOTHER_CONFIRMED}" once you have it.`;
 
@@ -37,6 +36,7 @@ export class FormView {
     const progressBox = this.byId("work-progress");
     this.progress = progressBox ? new WorkProgress(progressBox) : null;
     this.askedBeforeAnother = false;
+    this.anotherWords = this.byId("another").textContent;
   }
 
   // How far the browser's work got (drop-work.js), or null once it is over.
@@ -124,8 +124,8 @@ export class FormView {
   // The drop has the message: the word that it was sent, and the receipt
   // for replies when there is one. A drop's page offers no copy of the
   // message to keep: a file on the writer's device would only show that
-  // they wrote.
-  // After "Send my text unprotected" the word says how the text went.
+  // they wrote. After "Send my text unprotected" the word says how the
+  // text went.
   showSent(where, receipt, copyKept = true) {
     const unprotected = where === SENT_UNPROTECTED;
     this.#showResult(where);
@@ -160,7 +160,7 @@ export class FormView {
     if (!this.byId("another-confirm")) return;
     this.askedBeforeAnother = false;
     this.byId("another-confirm").hidden = true;
-    this.byId("another").textContent = ANOTHER_WORDS;
+    this.byId("another").textContent = this.anotherWords;
   }
 
   // The receipt as a small text file, which the page warns about first.

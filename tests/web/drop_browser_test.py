@@ -79,6 +79,10 @@ SENT_UNPROTECTED_STATUS = ("Your message was sent, unprotected on its way to the
 WORK_STARTED = ("Your browser is doing a moment of work that keeps floods of messages out. Your message is sent once "
                 "it is done.")
 REPLIES_LINK = "Back with your receipt? Read replies"
+NOT_HIDDEN = ("Anyone who gets hold of the encrypted message can see the name of the recipient's key and about how "
+              "long your text is, and can check whether a guess of the whole text is right. The message does not "
+              "prove who wrote it, nor that no one changed it on the way: if that matters to you, confirm it with "
+              "the recipient in another way, such as a phone call.")
 ANOTHER_CONFIRM = ("Have you written down your receipt? Once the form shows again, this page cannot show the receipt "
                    "again.")
 ASK_BEFORE_ANOTHER = 'The receipt is still here. Press "I have my receipt: write another message" once you have it.'
@@ -224,6 +228,7 @@ def fill(page, url, size, shot, scheme="light"):
     assert page.text("recipient-summary") == "Recipient: " + page.context.key_id
     assert page.text("encrypt") == "Send"
     assert page.text("replies-link") == REPLIES_LINK
+    assert page.element("not-hidden").get_attribute("textContent") == NOT_HIDDEN
     link = page.driver.find_element(By.CSS_SELECTOR, "#replies-link a")
     assert link.get_attribute("href") == urllib.parse.urljoin(page.driver.current_url, "replies.html")
     assert page.text("if-not-sent") == "If sending fails: " + page.context.contact
