@@ -49,7 +49,7 @@ from selenium.webdriver.common.by import By
 from browser import DESKTOP, Page, page_requests, report_cases, run_cases, sent_bytes
 from drop_browser_test import (ASK_FOR_CHALLENGE, CONVERSATION_FIELDS, DROP_PATH, SENT_WITH_RECEIPT, DropContext,
                                check_conversation, check_receipt_shown, check_work, hkdf_sha256)
-from replies_browser_test import FOLLOW_UP_SENT, TITLE, RepliesPage, stored_words
+from replies_browser_test import FOLLOW_UP_SENT, TITLE, ZONE, RepliesPage, stored_words
 
 VISITOR_TEXT = ("To the desk:\nThe invoices for März were paid twice — see ledger 7.\n\n"
                 "Τα τιμολόγια, Привет 😀\n\tSigned, a friend\n")
@@ -257,6 +257,7 @@ def step_visitor_reads_and_writes_back(page):
     """Profile C: the receipt typed, the replies read, a follow-up written
     back and opened by the recipient."""
     context, driver = page.context, page.driver
+    driver.execute_cdp_cmd("Emulation.setTimezoneOverride", {"timezoneId": ZONE})
     driver.get(context.base_url + "/replies.html")
     assert driver.title == TITLE, driver.title
     page.read(context.receipt.lower().replace("-", ""))
@@ -283,7 +284,8 @@ def step_visitor_reads_and_writes_back(page):
     _, opened = context.open_new_mail("follow-up")
     assert opened == sent_bytes(FOLLOW_UP) + b"\n\nReply-Box: %s\n" % context.box.encode("ascii"), opened
     check_replies_shown(page, written_back=True)
-    assert page.text("status") == "2 messages of yours, the acknowledgement and 2 replies."
+    # The word that it was sent shows once: under the form, not in the status line too.
+    assert page.text("status") == ""
     assert not page.console_errors(), page.console_errors()
 
 
