@@ -51,9 +51,11 @@ Submission KeepsCopy(const FieldMap& fields) {
     const auto later = fields.find("copy");
     const auto first = fields.find("first-copy");
     if (later != fields.end() && first != fields.end()) return Refused(400, kBothCopies);
-    Submission submission = ReadsBox(fields);
-    submission.readsBox = false;
+    Submission submission;
+    submission.accepted = true;
     submission.keepsCopy = true;
+    submission.box.id = fields.at("box");
+    submission.read = fields.at("read");
     submission.firstCopy = first != fields.end();
     submission.copy = submission.firstCopy ? first->second : later->second;
     return submission;
