@@ -183,19 +183,19 @@ std::string ConversationPage(const Answer& answer, const AnswerPage& page) {
                        "<p>Each message below is encrypted for the key your receipt unwraps.</p>\n";
     for (const StoredReply& reply : answer.replies) {
         body += std::string("<section class=\"reply\">\n<h2>") +
-                (reply.fromVisitor ? "Your message" : "Message for you") + "</h2>\n<p>" + StoredAt(reply.stored) + "</p>\n<pre>" +
-                Html(reply.message) + "</pre>\n</section>\n";
+                (reply.fromVisitor ? "Your message" : "Message for you") + "</h2>\n<p>" +
+                StoredAt(reply.stored) + "</p>\n<pre>" + Html(reply.message) + "</pre>\n</section>\n";
     }
     return body + "<h2>Your reply key, wrapped</h2>\n<pre>" + Html(answer.wrappedKey) + "</pre>\n" + kPageEnd;
 }
 
-// A reply's answer, or a refused reading back: the text and the status.
+// A reply's or a copy's answer, or a refused reading back: the text and the status.
 std::string NoticePage(const Answer& answer, const AnswerPage& page) {
-    const std::string heading = answer.readsBack                        ? "No conversation found"
+    const std::string heading = answer.readsBack                           ? "No conversation found"
                                 : answer.keepsCopy && answer.status == 200 ? "Your copy was kept"
-                                : answer.keepsCopy                      ? "Your copy was not kept"
-                                : answer.status == 200                  ? "Your reply was stored"
-                                                                        : "Your reply was not stored";
+                                : answer.keepsCopy                         ? "Your copy was not kept"
+                                : answer.status == 200                     ? "Your reply was stored"
+                                                                           : "Your reply was not stored";
     return PageHead(heading, page) + "<p class=\"report\">" + HtmlPrintable(answer.text) + "</p>\n" +
            Details("The server answered with status " + std::to_string(answer.status) + ".") + kPageEnd;
 }

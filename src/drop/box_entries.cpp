@@ -37,7 +37,8 @@ std::vector<BoxEntry> BoxEntries(const std::string& box) {
     std::vector<BoxEntry> entries;
     BoxEntry entry;
     if (FindEntry(box, 0, entry) && entry.side == EntrySide::kVisitor) entries.push_back(entry);
-    for (long number = 1; static_cast<long>(entries.size()) <= kLargestRepliesPerBox && FindEntry(box, number, entry);
+    for (long number = 1;
+         static_cast<long>(entries.size()) <= kLargestRepliesPerBox && FindEntry(box, number, entry);
          ++number)
         entries.push_back(entry);
     return entries;

@@ -22,5 +22,6 @@ Answer StoreReply(const DropSettings& settings, const std::string& id, const std
     // The box expired while the reply was checked.
     if (locked.Error() == ENOENT) return Refusal(403, kNotThisConversation);
     if (locked.Error() != 0) return BoxStoreFailure("lock", box, locked.Error());
-    return StoreEntry(settings, box, locked.fd(), EntrySide::kRecipient, EntryPlace::kNext, message, kReplyStored);
+    return StoreEntry(settings, box, locked.fd(), EntrySide::kRecipient, EntryPlace::kNext, message,
+                      kReplyStored);
 }

@@ -137,8 +137,8 @@ Submission ReadSubmission(const char* contentLength, const DropKey& key) {
     if (form.outcome == FormRequest::Outcome::kTooLarge) return Refused(413, kTooLarge);
     if (form.outcome == FormRequest::Outcome::kIncomplete) return Refused(400, kIncomplete);
     const Submission submission = ReadPost(form, key);
-    if (!submission.accepted || submission.asksForChallenge || submission.readsBox || submission.repliesToBox ||
-        submission.keepsCopy)
+    if (!submission.accepted || submission.asksForChallenge || submission.readsBox ||
+        submission.repliesToBox || submission.keepsCopy)
         return submission;
     return WithWork(submission, form.fields);
 }

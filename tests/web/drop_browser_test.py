@@ -251,6 +251,8 @@ def check_sent(page, size, shot, submit=None, receipt=False, unprotected=False):
         (submit or page.submit)()
         page.wait_for(lambda: page.shown("work-progress") or page.shown("result") or page.problems())
         page.screenshot("drop-" + shot + "-working")
+        if page.shown("work-progress"):
+            assert not page.axe_violations(), page.axe_violations()
     finally:
         page.driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 1})
     page.wait_for(lambda: page.shown("result") or page.problems())
