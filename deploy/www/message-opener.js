@@ -41,12 +41,13 @@ async function openDate(date, messageKey, iv) {
   const stamp = unpadded(await decryptBlocks(messageKey, iv, date.data));
   const seconds = stamp && parseDateStamp(stamp);
   if (seconds === null) throw damaged(date.firstLine, "the date block does not hold a date stamp");
-  return formatUtc(seconds);
+  return seconds;
 }
 
 // The first message in `input` (a byte string): { text (bytes), keyId (a
-// byte string), written (the date, as the opener shows it), host (the
-// distribution host its second line names) }. Throws MessageProblem.
+// byte string), written (the date, as the opener shows it), seconds (that
+// date, a BigInt, for ordering), host (the distribution host its second
+// line names) }. Throws MessageProblem.
 export async function openMessage(input, key) {
   const sections = readMessageSections(input);
   const cipher = sections.text;
@@ -60,6 +61,6 @@ export async function openMessage(input, key) {
   if (md5Hex(text) !== sections.fingerprint.toUpperCase()) {
     throw new MessageProblem("the fingerprint does not match the text: the message was altered or damaged");
   }
-  const written = await openDate(sections.date, messageKey, iv);
-  return { text, keyId: sections.keyId, written, host: sections.host };
+  const seconds = await openDate(sections.date, messageKey, iv);
+  return { text, keyId: sections.keyId, written: formatUtc(seconds), seconds, host: sections.host };
 }

@@ -34,6 +34,407 @@ function utf8ByteString(text) {
 return { byteString, bytesOf, utf8ByteString };
 })();
 
+// contract.js
+modules["contract.js"] = (() => {
+// What the page shares with the programs, written by tools/contract/print_contract
+// from their headers: do not edit; scripts/update-contract writes it again.
+
+// The key line (keyline/key_line.h) and the writer's first look at its hex.
+const KEY_LINE_PREFIX = "Key:";
+const SHORTEST_KEY_HEX = 10;
+const CHECKED_HEX_DIGITS = 5;
+const LONGEST_KEY_LINE = 2047;
+
+// The RSA keys a message can be written for (crypt/key_limits.h), and the smallest key size
+// held safe, below which scrivlet-keygen makes none (keygen/keygen_options.h).
+const SMALLEST_MODULUS_BITS = 457;
+const LARGEST_MODULUS_BITS = 16384;
+const LARGEST_FREE_EXPONENT_MODULUS_BITS = 3072;
+const LARGEST_EXPONENT_BITS = 64;
+const SAFE_MODULUS_BITS = 2048;
+
+// The most work a protected private key may ask for before it is refused
+// (keyfile/kdf_limits.h), and the longest passphrase (keyfile/passphrase.h).
+const MOST_PBKDF2_ITERATIONS = 10000000;
+const MOST_SCRYPT_MEMORY_BYTES = 268435456;
+const MOST_SCRYPT_WORK = 4194304;
+const LONGEST_SALT = 64;
+const LONGEST_PASSPHRASE = 1023;
+
+// The message (format/message_format.h).
+const BANNER_LINE = "Scrivlet Encoder/Decoder Version: 1.6";
+const HOST_LINE_PREFIX = "Available from ";
+const KEY_ID_LINE_PREFIX = "ID:";
+const BLOCK_MARKER = "*";
+const HEADER_END_LINE = "**";
+const BASE64_LINE_LENGTH = 72;
+const MESSAGE_KEY_SIZE = 16;
+const IV_SIZE = 16;
+const MINIMUM_TEXT_SIZE = 17;
+const TEXT_PADDING = " ";
+const FINGERPRINT_DIGITS = 32;
+const LONGEST_DATE_CIPHER_SIZE = 32;
+const DATE_STAMP_PREFIX = "dt=";
+const DATE_STAMP_END = ",";
+
+// The writer's answer lines in CGI mode (front/cgi_texts.h).
+const CGI_OK = "__OK__";
+const CGI_INVALID_KEY = "The public key appears to be in an invalid format.";
+const CGI_ENCRYPTION_FAILED = "Encryption process failed";
+const CGI_OUT_OF_MEMORY = "Not enough memory for this request";
+const CGI_NO_KEY_FIELD = "You must provide the public key in parameter 'key'";
+const CGI_NO_DATA_FIELD = "You must provide some data to encrypt in parameter 'data'";
+
+// The largest form body with a text, in bytes, as the drop and the web server take it
+// (drop/submission.h).
+const LARGEST_TEXT_FORM = 1048576;
+
+// Conversations: the reply block's lines at the end of a text (format/reply_block.h), and
+// the reply key and wrapped key the drop takes (drop/box_fields.h).
+const REPLY_BOX_PREFIX = "Reply-Box: ";
+const REPLY_TOKEN_PREFIX = "Reply-Token: ";
+const REPLY_KEY_ID = "reply";
+const REPLY_DROP_PREFIX = "Reply-Drop: ";
+const BOX_ID_DIGITS = 32;
+const REPLY_TOKEN_DIGITS = 64;
+const SMALLEST_REPLY_MODULUS_BITS = 2048;
+const LARGEST_REPLY_MODULUS_BITS = 4096;
+const LARGEST_WRAPPED_KEY = 8192;
+
+// Proof of work: the most digits of a solution (work/work_challenge.h).
+const WORK_SOLUTION_DIGITS = 15;
+
+return { KEY_LINE_PREFIX, SHORTEST_KEY_HEX, CHECKED_HEX_DIGITS, LONGEST_KEY_LINE, SMALLEST_MODULUS_BITS, LARGEST_MODULUS_BITS, LARGEST_FREE_EXPONENT_MODULUS_BITS, LARGEST_EXPONENT_BITS, SAFE_MODULUS_BITS, MOST_PBKDF2_ITERATIONS, MOST_SCRYPT_MEMORY_BYTES, MOST_SCRYPT_WORK, LONGEST_SALT, LONGEST_PASSPHRASE, BANNER_LINE, HOST_LINE_PREFIX, KEY_ID_LINE_PREFIX, BLOCK_MARKER, HEADER_END_LINE, BASE64_LINE_LENGTH, MESSAGE_KEY_SIZE, IV_SIZE, MINIMUM_TEXT_SIZE, TEXT_PADDING, FINGERPRINT_DIGITS, LONGEST_DATE_CIPHER_SIZE, DATE_STAMP_PREFIX, DATE_STAMP_END, CGI_OK, CGI_INVALID_KEY, CGI_ENCRYPTION_FAILED, CGI_OUT_OF_MEMORY, CGI_NO_KEY_FIELD, CGI_NO_DATA_FIELD, LARGEST_TEXT_FORM, REPLY_BOX_PREFIX, REPLY_TOKEN_PREFIX, REPLY_KEY_ID, REPLY_DROP_PREFIX, BOX_ID_DIGITS, REPLY_TOKEN_DIGITS, SMALLEST_REPLY_MODULUS_BITS, LARGEST_REPLY_MODULUS_BITS, LARGEST_WRAPPED_KEY, WORK_SOLUTION_DIGITS };
+})();
+
+// reply-block.js
+modules["reply-block.js"] = (() => {
+// The reply block (the programs' format/reply_block.h): what a visitor who
+// wants answers appends to the text inside the encrypted message. The text,
+// then "\n\n", then four lines, each ended by a line feed:
+//   Reply-Box: <box ID, 32 lower-case hex digits>
+//   Reply-Token: <reply token, 64 lower-case hex digits>
+//   Key:reply:<the reply key's hex>
+//   Reply-Drop: <the drop's absolute URL>
+// Taking the block off gives back the text exactly as it was typed. The
+// page's writer sends every line break as CR LF, as a browser posts a form:
+// a block whose lines, and the line before them, all end with CR LF reads
+// alike. The drop's URL is printable ASCII, no space, as a browser writes
+// an absolute address.
+
+const {
+  BOX_ID_DIGITS, KEY_LINE_PREFIX, REPLY_BOX_PREFIX, REPLY_DROP_PREFIX, REPLY_KEY_ID, REPLY_TOKEN_DIGITS,
+  REPLY_TOKEN_PREFIX,
+} = modules["contract.js"];
+
+const REPLY_KEY_PREFIX = `${KEY_LINE_PREFIX}${REPLY_KEY_ID}:`;
+
+// The text with the block of { box, token, keyHex, drop } after it.
+function appendReplyBlock(text, { box, token, keyHex, drop }) {
+  return `${text}\n\n${REPLY_BOX_PREFIX}${box}\n${REPLY_TOKEN_PREFIX}${token}\n` +
+    `${REPLY_KEY_PREFIX}${keyHex}\n${REPLY_DROP_PREFIX}${drop}\n`;
+}
+
+const hexOf = (digits) => new RegExp(`^[0-9a-f]{${digits}}$`);
+
+// { text, box, token, keyHex, keyLine, drop } of an opened text that ends
+// with a well-formed reply block, else null.
+function readReplyBlock(opened) {
+  const end = opened.endsWith("\r\n") ? "\r\n" : "\n";
+  if (!opened.endsWith(end)) return null;
+  const lines = opened.slice(0, -end.length).split(end);
+  if (lines.length < 6 || lines[lines.length - 5] !== "") return null;
+  const [box, token, keyLine, drop] = lines.slice(-4);
+  const fields = {
+    box: box.startsWith(REPLY_BOX_PREFIX) ? box.slice(REPLY_BOX_PREFIX.length) : null,
+    token: token.startsWith(REPLY_TOKEN_PREFIX) ? token.slice(REPLY_TOKEN_PREFIX.length) : null,
+    keyHex: keyLine.startsWith(REPLY_KEY_PREFIX) ? keyLine.slice(REPLY_KEY_PREFIX.length) : null,
+    drop: drop.startsWith(REPLY_DROP_PREFIX) ? drop.slice(REPLY_DROP_PREFIX.length) : null,
+  };
+  if (!hexOf(BOX_ID_DIGITS).test(fields.box ?? "")) return null;
+  if (!hexOf(REPLY_TOKEN_DIGITS).test(fields.token ?? "")) return null;
+  if (!/^[0-9a-fA-F]+$/.test(fields.keyHex ?? "")) return null;
+  if (!/^https?:\/\/[\x21-\x7e]+$/.test(fields.drop ?? "")) return null;
+  // The desk page posts to it: an address no URL parser takes is no block.
+  if (!URL.canParse(fields.drop)) return null;
+  const text = lines.slice(0, -5).join(end);
+  return { ...fields, keyLine, text };
+}
+
+// { text, box } of an opened follow-up, a text the visitor wrote back in a
+// conversation (write-back.js): the text, an empty line, then
+// "Reply-Box: <box ID>" ended by a line feed; else null. It carries no
+// token, key or drop: a reply to it takes those from the reply block of
+// the conversation's first message, the same box.
+function readFollowUp(opened) {
+  const end = opened.endsWith("\r\n") ? "\r\n" : "\n";
+  if (!opened.endsWith(end)) return null;
+  const lines = opened.slice(0, -end.length).split(end);
+  if (lines.length < 3 || lines[lines.length - 2] !== "") return null;
+  const last = lines[lines.length - 1];
+  if (!last.startsWith(REPLY_BOX_PREFIX)) return null;
+  const box = last.slice(REPLY_BOX_PREFIX.length);
+  if (!hexOf(BOX_ID_DIGITS).test(box)) return null;
+  return { text: lines.slice(0, -2).join(end), box };
+}
+
+return { appendReplyBlock, readReplyBlock, readFollowUp };
+})();
+
+// printable-text.js
+modules["printable-text.js"] = (() => {
+// A byte string as it may be shown: printable ASCII and valid UTF-8 of
+// printable characters kept, every other byte (controls, DEL, C1 controls,
+// stray or overlong UTF-8, surrogates) written as \xHH. The opener's reports
+// pass through it whole, as they do in the programs (format/printable_text),
+// so that a key ID or a name from a message cannot bend what is shown.
+
+function escaped(byte) {
+  return "\\x" + byte.toString(16).padStart(2, "0");
+}
+
+// The length of the valid UTF-8 sequence at `at` that holds a printable
+// character, or 0.
+function printableSequenceLength(text, at) {
+  const lead = text.charCodeAt(at);
+  let length = 0;
+  let value = 0;
+  if (lead >= 0xc2 && lead <= 0xdf) {
+    length = 2;
+    value = lead & 0x1f;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    length = 3;
+    value = lead & 0x0f;
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    length = 4;
+    value = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (at + length > text.length) return 0;
+  for (let i = 1; i < length; i++) {
+    const byte = text.charCodeAt(at + i);
+    if ((byte & 0xc0) !== 0x80) return 0;
+    value = (value << 6) | (byte & 0x3f);
+  }
+  const smallest = [0, 0, 0x80, 0x800, 0x10000];
+  if (value < smallest[length] || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff)) return 0;
+  if (value <= 0x9f) return 0;
+  return length;
+}
+
+// The printable form of a byte string, as a text.
+function printableText(text) {
+  let out = "";
+  for (let at = 0; at < text.length;) {
+    const byte = text.charCodeAt(at);
+    if (byte >= 0x20 && byte < 0x7f) {
+      out += text[at++];
+      continue;
+    }
+    const length = byte < 0x80 ? 0 : printableSequenceLength(text, at);
+    if (length === 0) {
+      out += escaped(byte);
+      at++;
+      continue;
+    }
+    let value = byte & (0xff >> (length + 1));
+    for (let i = 1; i < length; i++) value = (value << 6) | (text.charCodeAt(at + i) & 0x3f);
+    out += String.fromCodePoint(value);
+    at += length;
+  }
+  return out;
+}
+
+// A decoded text as a page shows it: control characters written out as the
+// opener writes them (\x1b); line breaks and tabs stay as they are.
+function visibleText(text) {
+  return text.replace(/[\0-\x08\x0b\x0c\x0e-\x1f\x7f]/g, (c) => escaped(c.charCodeAt(0)));
+}
+
+return { printableText, visibleText };
+})();
+
+// written-date.js
+modules["written-date.js"] = (() => {
+// The date a message was written: its date stamp "dt=<seconds>," read as
+// the opener reads it, and shown as the opener shows it
+// (YYYY-MM-DDTHH:MM:SSZ, UTC). Seconds are BigInts: a stamp may hold any
+// value up to 2^63 - 1.
+
+const { DATE_STAMP_END, DATE_STAMP_PREFIX } = modules["contract.js"];
+
+const MOST_DIGITS = 19;
+const LARGEST = 2n ** 63n - 1n;
+
+// The seconds of a stamp (bytes), or null when it is not one.
+function parseDateStamp(stamp) {
+  const text = String.fromCharCode(...stamp);
+  if (text.length < DATE_STAMP_PREFIX.length + 2 || !text.startsWith(DATE_STAMP_PREFIX)) return null;
+  if (!text.endsWith(DATE_STAMP_END)) return null;
+  const digits = text.slice(DATE_STAMP_PREFIX.length, -1);
+  if (digits.length > MOST_DIGITS || !/^[0-9]*$/.test(digits)) return null;
+  const seconds = BigInt(digits);
+  return seconds > LARGEST ? null : seconds;
+}
+
+const pad = (value, width) => value.toString().padStart(width, "0");
+
+// Days since 1970-01-01 to the proleptic Gregorian calendar, in 400-year
+// eras that begin on 1 March.
+function civilFromDays(days) {
+  days += 719468n;
+  const era = days / 146097n;
+  const dayOfEra = days - era * 146097n;
+  const yearOfEra = (dayOfEra - dayOfEra / 1460n + dayOfEra / 36524n - dayOfEra / 146096n) / 365n;
+  const dayOfYear = dayOfEra - (365n * yearOfEra + yearOfEra / 4n - yearOfEra / 100n);
+  const monthIndex = (5n * dayOfYear + 2n) / 153n;
+  const day = dayOfYear - (153n * monthIndex + 2n) / 5n + 1n;
+  const month = monthIndex < 10n ? monthIndex + 3n : monthIndex - 9n;
+  const year = yearOfEra + era * 400n + (month <= 2n ? 1n : 0n);
+  return { year, month, day };
+}
+
+// The seconds (not negative) as the opener writes a date.
+function formatUtc(seconds) {
+  const { year, month, day } = civilFromDays(seconds / 86400n);
+  const ofDay = Number(seconds % 86400n);
+  return `${pad(year, 4)}-${pad(month, 2)}-${pad(day, 2)}T${pad(Math.floor(ofDay / 3600), 2)}:` +
+    `${pad(Math.floor(ofDay / 60) % 60, 2)}:${pad(ofDay % 60, 2)}Z`;
+}
+
+// The date as the opener writes it (2026-12-17T09:30:00Z), in words.
+function writtenInWords(written) {
+  return written.replace("T", " at ").replace("Z", " UTC");
+}
+
+return { parseDateStamp, formatUtc, writtenInWords };
+})();
+
+// desk-list.js
+modules["desk-list.js"] = (() => {
+// The desk page's list of messages (open.html): what each opened text is in
+// its conversation, the order the list shows, and the words of each entry.
+// A text that ends with a reply block starts a conversation and asks for a
+// reply; one that ends with "Reply-Box:" alone (reply-block.js) is the
+// visitor writing back in it, and is answered with the block of the
+// conversation's first message, found among the messages opened on the
+// page. No markup here: the page puts these words in as text.
+
+const { readFollowUp, readReplyBlock } = modules["reply-block.js"];
+const { visibleText } = modules["printable-text.js"];
+const { formatUtc, writtenInWords } = modules["written-date.js"];
+
+// The characters a preview keeps of a text's start.
+const PREVIEW_CHARACTERS = 90;
+// The box ID's digits that name a conversation to a person.
+const CONVERSATION_DIGITS = 8;
+
+// { kind, box, block, text } of an opened text (decoded): kind "asks" for a
+// text with a reply block, "follow-up" for a text written back in a
+// conversation, "plain" for any other; `text` is what the writer typed,
+// without the block or the box line.
+function conversationOf(opened) {
+  const block = readReplyBlock(opened);
+  if (block) return { kind: "asks", box: block.box, block, text: block.text };
+  const followUp = readFollowUp(opened);
+  if (followUp) return { kind: "follow-up", box: followUp.box, block: null, text: followUp.text };
+  return { kind: "plain", box: null, block: null, text: opened };
+}
+
+// The name a person reads for the conversation of box ID `box`.
+function conversationName(box) {
+  return box.slice(0, CONVERSATION_DIGITS);
+}
+
+// The bytes of what the writer typed: the message's `bytes` less its
+// block or box line, which are ASCII, one byte a character.
+function typedSize(bytes, opened, conversation) {
+  return bytes - (opened.length - conversation.text.length);
+}
+
+// The first words of a text on one line, control characters spelt out.
+function previewOf(text) {
+  const line = visibleText(text).replace(/\s+/g, " ").trim();
+  if (line === "") return "(no text)";
+  const characters = [...line];
+  if (characters.length <= PREVIEW_CHARACTERS) return line;
+  const cut = characters.slice(0, PREVIEW_CHARACTERS).join("");
+  const atSpace = cut.lastIndexOf(" ");
+  return `${(atSpace > PREVIEW_CHARACTERS / 2 ? cut.slice(0, atSpace) : cut).trimEnd()}…`;
+}
+
+// A maildir file's name begins with the time the drop delivered it:
+// "<seconds>.<unique part>.<host>", and ":2,<flags>" once read.
+const MAILDIR_NAME = /^([0-9]{9,12})\.[^\s/:]+\.[^\s/:]+(?::2,[A-Za-z]*)?$/;
+
+// Where an entry came from, in words: a maildir file by the date it was
+// received, a mail of a mailbox by its number, anything else by its name.
+function sourceInWords(source, part) {
+  if (part) return `From ${source}, mail ${part}`;
+  const maildir = MAILDIR_NAME.exec(source);
+  if (maildir) return `Received ${writtenInWords(formatUtc(BigInt(maildir[1])))}`;
+  return `From ${source}`;
+}
+
+// The entries in the order the list shows them. An entry is { number,
+// opened } with `opened` null until it opens, else { seconds, box }.
+// Conversations and lone messages by the date their earliest message was
+// written, a conversation's messages together by the date each was
+// written; the same date by the order they were added; entries not opened
+// last, as added.
+function listOrder(entries) {
+  const byDate = (a, b) => (a.opened.seconds < b.opened.seconds ? -1 : a.opened.seconds > b.opened.seconds ? 1 : 0) ||
+    a.number - b.number;
+  const opened = entries.filter((entry) => entry.opened).sort(byDate);
+  const groups = new Map();
+  for (const entry of opened) {
+    const key = entry.opened.box ?? `lone ${entry.number}`;
+    if (!groups.has(key)) groups.set(key, []);
+    groups.get(key).push(entry);
+  }
+  const waiting = entries.filter((entry) => !entry.opened).sort((a, b) => a.number - b.number);
+  return [...[...groups.values()].flat(), ...waiting];
+}
+
+// The entry that started conversation `box` among `entries` ({ number,
+// conversation }), or null.
+function firstMessageOf(entries, box) {
+  return entries.find((entry) => entry.conversation?.kind === "asks" && entry.conversation.box === box) ?? null;
+}
+
+// The line that says what an entry is in its conversation, or "" for a
+// plain message. `answered`: a reply to it was stored from this page.
+function conversationInWords(conversation, answered) {
+  if (conversation.kind === "plain") return "";
+  const name = conversationName(conversation.box);
+  const what = conversation.kind === "asks"
+    ? `Asks for a reply. Starts conversation ${name}.`
+    : `Writes back in conversation ${name}.`;
+  return answered ? `${what} You replied in this session.` : what;
+}
+
+// What the page says under a text about replying: `first` is the entry
+// that started the text's conversation ({ number }), null when it is not
+// on the page; `route` is where a reply may go (reply-sending.js).
+function replyOfferInWords(conversation, first, route, drop) {
+  const name = conversationName(conversation.box);
+  if (conversation.kind === "follow-up" && !first) {
+    return `This message writes back in conversation ${name}, and the message that started it is not open ` +
+      `on this page. To reply, add that message here too: written before this one, it is listed as ` +
+      `"Asks for a reply. Starts conversation ${name}." Reply then shows here.`;
+  }
+  if (!route.allowed) return route.reason;
+  const where = `A reply goes to ${drop}, encrypted for the writer alone.`;
+  if (conversation.kind === "follow-up") {
+    return `This message writes back in conversation ${name}, which message ${first.number} started. ${where}`;
+  }
+  return `The writer asked for replies. ${where}`;
+}
+
+return { conversationOf, conversationName, typedSize, previewOf, sourceInWords, listOrder, firstMessageOf, conversationInWords, replyOfferInWords };
+})();
+
 // mail-items.js
 modules["mail-items.js"] = (() => {
 // What a recipient hands the page, cut into the items it opens one by one:
@@ -140,79 +541,6 @@ function itemsOf(text) {
 return { itemsOf };
 })();
 
-// contract.js
-modules["contract.js"] = (() => {
-// What the page shares with the programs, written by tools/contract/print_contract
-// from their headers: do not edit; scripts/update-contract writes it again.
-
-// The key line (keyline/key_line.h) and the writer's first look at its hex.
-const KEY_LINE_PREFIX = "Key:";
-const SHORTEST_KEY_HEX = 10;
-const CHECKED_HEX_DIGITS = 5;
-const LONGEST_KEY_LINE = 2047;
-
-// The RSA keys a message can be written for (crypt/key_limits.h), and the smallest key size
-// held safe, below which scrivlet-keygen makes none (keygen/keygen_options.h).
-const SMALLEST_MODULUS_BITS = 457;
-const LARGEST_MODULUS_BITS = 16384;
-const LARGEST_FREE_EXPONENT_MODULUS_BITS = 3072;
-const LARGEST_EXPONENT_BITS = 64;
-const SAFE_MODULUS_BITS = 2048;
-
-// The most work a protected private key may ask for before it is refused
-// (keyfile/kdf_limits.h), and the longest passphrase (keyfile/passphrase.h).
-const MOST_PBKDF2_ITERATIONS = 10000000;
-const MOST_SCRYPT_MEMORY_BYTES = 268435456;
-const MOST_SCRYPT_WORK = 4194304;
-const LONGEST_SALT = 64;
-const LONGEST_PASSPHRASE = 1023;
-
-// The message (format/message_format.h).
-const BANNER_LINE = "Scrivlet Encoder/Decoder Version: 1.6";
-const HOST_LINE_PREFIX = "Available from ";
-const KEY_ID_LINE_PREFIX = "ID:";
-const BLOCK_MARKER = "*";
-const HEADER_END_LINE = "**";
-const BASE64_LINE_LENGTH = 72;
-const MESSAGE_KEY_SIZE = 16;
-const IV_SIZE = 16;
-const MINIMUM_TEXT_SIZE = 17;
-const TEXT_PADDING = " ";
-const FINGERPRINT_DIGITS = 32;
-const LONGEST_DATE_CIPHER_SIZE = 32;
-const DATE_STAMP_PREFIX = "dt=";
-const DATE_STAMP_END = ",";
-
-// The writer's answer lines in CGI mode (front/cgi_texts.h).
-const CGI_OK = "__OK__";
-const CGI_INVALID_KEY = "The public key appears to be in an invalid format.";
-const CGI_ENCRYPTION_FAILED = "Encryption process failed";
-const CGI_OUT_OF_MEMORY = "Not enough memory for this request";
-const CGI_NO_KEY_FIELD = "You must provide the public key in parameter 'key'";
-const CGI_NO_DATA_FIELD = "You must provide some data to encrypt in parameter 'data'";
-
-// The largest form body with a text, in bytes, as the drop and the web server take it
-// (drop/submission.h).
-const LARGEST_TEXT_FORM = 1048576;
-
-// Conversations: the reply block's lines at the end of a text (format/reply_block.h), and
-// the reply key and wrapped key the drop takes (drop/box_fields.h).
-const REPLY_BOX_PREFIX = "Reply-Box: ";
-const REPLY_TOKEN_PREFIX = "Reply-Token: ";
-const REPLY_KEY_ID = "reply";
-const REPLY_DROP_PREFIX = "Reply-Drop: ";
-const BOX_ID_DIGITS = 32;
-const REPLY_TOKEN_DIGITS = 64;
-const SMALLEST_REPLY_MODULUS_BITS = 2048;
-const LARGEST_REPLY_MODULUS_BITS = 4096;
-const LARGEST_WRAPPED_KEY = 8192;
-
-// Proof of work: the most digits of a solution (work/work_challenge.h).
-const WORK_SOLUTION_DIGITS = 15;
-
-return { KEY_LINE_PREFIX, SHORTEST_KEY_HEX, CHECKED_HEX_DIGITS, LONGEST_KEY_LINE, SMALLEST_MODULUS_BITS, LARGEST_MODULUS_BITS, LARGEST_FREE_EXPONENT_MODULUS_BITS, LARGEST_EXPONENT_BITS, SAFE_MODULUS_BITS, MOST_PBKDF2_ITERATIONS, MOST_SCRYPT_MEMORY_BYTES, MOST_SCRYPT_WORK, LONGEST_SALT, LONGEST_PASSPHRASE, BANNER_LINE, HOST_LINE_PREFIX, KEY_ID_LINE_PREFIX, BLOCK_MARKER, HEADER_END_LINE, BASE64_LINE_LENGTH, MESSAGE_KEY_SIZE, IV_SIZE, MINIMUM_TEXT_SIZE, TEXT_PADDING, FINGERPRINT_DIGITS, LONGEST_DATE_CIPHER_SIZE, DATE_STAMP_PREFIX, DATE_STAMP_END, CGI_OK, CGI_INVALID_KEY, CGI_ENCRYPTION_FAILED, CGI_OUT_OF_MEMORY, CGI_NO_KEY_FIELD, CGI_NO_DATA_FIELD, LARGEST_TEXT_FORM, REPLY_BOX_PREFIX, REPLY_TOKEN_PREFIX, REPLY_KEY_ID, REPLY_DROP_PREFIX, BOX_ID_DIGITS, REPLY_TOKEN_DIGITS, SMALLEST_REPLY_MODULUS_BITS, LARGEST_REPLY_MODULUS_BITS, LARGEST_WRAPPED_KEY, WORK_SOLUTION_DIGITS };
-})();
-
 // md5.js
 modules["md5.js"] = (() => {
 // MD5 (RFC 1321) of a byte array, for the fingerprint line of a message the
@@ -294,80 +622,6 @@ function md5Hex(bytes) {
 }
 
 return { md5, md5Hex };
-})();
-
-// printable-text.js
-modules["printable-text.js"] = (() => {
-// A byte string as it may be shown: printable ASCII and valid UTF-8 of
-// printable characters kept, every other byte (controls, DEL, C1 controls,
-// stray or overlong UTF-8, surrogates) written as \xHH. The opener's reports
-// pass through it whole, as they do in the programs (format/printable_text),
-// so that a key ID or a name from a message cannot bend what is shown.
-
-function escaped(byte) {
-  return "\\x" + byte.toString(16).padStart(2, "0");
-}
-
-// The length of the valid UTF-8 sequence at `at` that holds a printable
-// character, or 0.
-function printableSequenceLength(text, at) {
-  const lead = text.charCodeAt(at);
-  let length = 0;
-  let value = 0;
-  if (lead >= 0xc2 && lead <= 0xdf) {
-    length = 2;
-    value = lead & 0x1f;
-  } else if (lead >= 0xe0 && lead <= 0xef) {
-    length = 3;
-    value = lead & 0x0f;
-  } else if (lead >= 0xf0 && lead <= 0xf4) {
-    length = 4;
-    value = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (at + length > text.length) return 0;
-  for (let i = 1; i < length; i++) {
-    const byte = text.charCodeAt(at + i);
-    if ((byte & 0xc0) !== 0x80) return 0;
-    value = (value << 6) | (byte & 0x3f);
-  }
-  const smallest = [0, 0, 0x80, 0x800, 0x10000];
-  if (value < smallest[length] || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff)) return 0;
-  if (value <= 0x9f) return 0;
-  return length;
-}
-
-// The printable form of a byte string, as a text.
-function printableText(text) {
-  let out = "";
-  for (let at = 0; at < text.length;) {
-    const byte = text.charCodeAt(at);
-    if (byte >= 0x20 && byte < 0x7f) {
-      out += text[at++];
-      continue;
-    }
-    const length = byte < 0x80 ? 0 : printableSequenceLength(text, at);
-    if (length === 0) {
-      out += escaped(byte);
-      at++;
-      continue;
-    }
-    let value = byte & (0xff >> (length + 1));
-    for (let i = 1; i < length; i++) value = (value << 6) | (text.charCodeAt(at + i) & 0x3f);
-    out += String.fromCodePoint(value);
-    at += length;
-  }
-  return out;
-}
-
-// A decoded text as a page shows it: control characters written out as the
-// opener writes them (\x1b); line breaks and tabs stay as they are.
-function visibleText(text) {
-  return text.replace(/[\0-\x08\x0b\x0c\x0e-\x1f\x7f]/g, (c) => escaped(c.charCodeAt(0)));
-}
-
-return { printableText, visibleText };
 })();
 
 // message-sections.js
@@ -680,62 +934,6 @@ function unpadded(plain) {
 return { importMessageKey, decryptBlocks, decryptStolen, unpadded };
 })();
 
-// written-date.js
-modules["written-date.js"] = (() => {
-// The date a message was written: its date stamp "dt=<seconds>," read as
-// the opener reads it, and shown as the opener shows it
-// (YYYY-MM-DDTHH:MM:SSZ, UTC). Seconds are BigInts: a stamp may hold any
-// value up to 2^63 - 1.
-
-const { DATE_STAMP_END, DATE_STAMP_PREFIX } = modules["contract.js"];
-
-const MOST_DIGITS = 19;
-const LARGEST = 2n ** 63n - 1n;
-
-// The seconds of a stamp (bytes), or null when it is not one.
-function parseDateStamp(stamp) {
-  const text = String.fromCharCode(...stamp);
-  if (text.length < DATE_STAMP_PREFIX.length + 2 || !text.startsWith(DATE_STAMP_PREFIX)) return null;
-  if (!text.endsWith(DATE_STAMP_END)) return null;
-  const digits = text.slice(DATE_STAMP_PREFIX.length, -1);
-  if (digits.length > MOST_DIGITS || !/^[0-9]*$/.test(digits)) return null;
-  const seconds = BigInt(digits);
-  return seconds > LARGEST ? null : seconds;
-}
-
-const pad = (value, width) => value.toString().padStart(width, "0");
-
-// Days since 1970-01-01 to the proleptic Gregorian calendar, in 400-year
-// eras that begin on 1 March.
-function civilFromDays(days) {
-  days += 719468n;
-  const era = days / 146097n;
-  const dayOfEra = days - era * 146097n;
-  const yearOfEra = (dayOfEra - dayOfEra / 1460n + dayOfEra / 36524n - dayOfEra / 146096n) / 365n;
-  const dayOfYear = dayOfEra - (365n * yearOfEra + yearOfEra / 4n - yearOfEra / 100n);
-  const monthIndex = (5n * dayOfYear + 2n) / 153n;
-  const day = dayOfYear - (153n * monthIndex + 2n) / 5n + 1n;
-  const month = monthIndex < 10n ? monthIndex + 3n : monthIndex - 9n;
-  const year = yearOfEra + era * 400n + (month <= 2n ? 1n : 0n);
-  return { year, month, day };
-}
-
-// The seconds (not negative) as the opener writes a date.
-function formatUtc(seconds) {
-  const { year, month, day } = civilFromDays(seconds / 86400n);
-  const ofDay = Number(seconds % 86400n);
-  return `${pad(year, 4)}-${pad(month, 2)}-${pad(day, 2)}T${pad(Math.floor(ofDay / 3600), 2)}:` +
-    `${pad(Math.floor(ofDay / 60) % 60, 2)}:${pad(ofDay % 60, 2)}Z`;
-}
-
-// The date as the opener writes it (2026-12-17T09:30:00Z), in words.
-function writtenInWords(written) {
-  return written.replace("T", " at ").replace("Z", " UTC");
-}
-
-return { parseDateStamp, formatUtc, writtenInWords };
-})();
-
 // message-opener.js
 modules["message-opener.js"] = (() => {
 // Opens a message with a private key the page holds (private-key.js), as
@@ -781,12 +979,13 @@ async function openDate(date, messageKey, iv) {
   const stamp = unpadded(await decryptBlocks(messageKey, iv, date.data));
   const seconds = stamp && parseDateStamp(stamp);
   if (seconds === null) throw damaged(date.firstLine, "the date block does not hold a date stamp");
-  return formatUtc(seconds);
+  return seconds;
 }
 
 // The first message in `input` (a byte string): { text (bytes), keyId (a
-// byte string), written (the date, as the opener shows it), host (the
-// distribution host its second line names) }. Throws MessageProblem.
+// byte string), written (the date, as the opener shows it), seconds (that
+// date, a BigInt, for ordering), host (the distribution host its second
+// line names) }. Throws MessageProblem.
 async function openMessage(input, key) {
   const sections = readMessageSections(input);
   const cipher = sections.text;
@@ -800,8 +999,8 @@ async function openMessage(input, key) {
   if (md5Hex(text) !== sections.fingerprint.toUpperCase()) {
     throw new MessageProblem("the fingerprint does not match the text: the message was altered or damaged");
   }
-  const written = await openDate(sections.date, messageKey, iv);
-  return { text, keyId: sections.keyId, written, host: sections.host };
+  const seconds = await openDate(sections.date, messageKey, iv);
+  return { text, keyId: sections.keyId, written: formatUtc(seconds), seconds, host: sections.host };
 }
 
 return { openMessage };
@@ -1486,63 +1685,6 @@ async function unlockKey(inspected, passphrase = "") {
 return { MOST_KEY_FILE_BYTES, KeyFileProblem, inspectKeyFile, unlockKey };
 })();
 
-// reply-block.js
-modules["reply-block.js"] = (() => {
-// The reply block (the programs' format/reply_block.h): what a visitor who
-// wants answers appends to the text inside the encrypted message. The text,
-// then "\n\n", then four lines, each ended by a line feed:
-//   Reply-Box: <box ID, 32 lower-case hex digits>
-//   Reply-Token: <reply token, 64 lower-case hex digits>
-//   Key:reply:<the reply key's hex>
-//   Reply-Drop: <the drop's absolute URL>
-// Taking the block off gives back the text exactly as it was typed. The
-// page's writer sends every line break as CR LF, as a browser posts a form:
-// a block whose lines, and the line before them, all end with CR LF reads
-// alike. The drop's URL is printable ASCII, no space, as a browser writes
-// an absolute address.
-
-const {
-  BOX_ID_DIGITS, KEY_LINE_PREFIX, REPLY_BOX_PREFIX, REPLY_DROP_PREFIX, REPLY_KEY_ID, REPLY_TOKEN_DIGITS,
-  REPLY_TOKEN_PREFIX,
-} = modules["contract.js"];
-
-const REPLY_KEY_PREFIX = `${KEY_LINE_PREFIX}${REPLY_KEY_ID}:`;
-
-// The text with the block of { box, token, keyHex, drop } after it.
-function appendReplyBlock(text, { box, token, keyHex, drop }) {
-  return `${text}\n\n${REPLY_BOX_PREFIX}${box}\n${REPLY_TOKEN_PREFIX}${token}\n` +
-    `${REPLY_KEY_PREFIX}${keyHex}\n${REPLY_DROP_PREFIX}${drop}\n`;
-}
-
-const hexOf = (digits) => new RegExp(`^[0-9a-f]{${digits}}$`);
-
-// { text, box, token, keyHex, keyLine, drop } of an opened text that ends
-// with a well-formed reply block, else null.
-function readReplyBlock(opened) {
-  const end = opened.endsWith("\r\n") ? "\r\n" : "\n";
-  if (!opened.endsWith(end)) return null;
-  const lines = opened.slice(0, -end.length).split(end);
-  if (lines.length < 6 || lines[lines.length - 5] !== "") return null;
-  const [box, token, keyLine, drop] = lines.slice(-4);
-  const fields = {
-    box: box.startsWith(REPLY_BOX_PREFIX) ? box.slice(REPLY_BOX_PREFIX.length) : null,
-    token: token.startsWith(REPLY_TOKEN_PREFIX) ? token.slice(REPLY_TOKEN_PREFIX.length) : null,
-    keyHex: keyLine.startsWith(REPLY_KEY_PREFIX) ? keyLine.slice(REPLY_KEY_PREFIX.length) : null,
-    drop: drop.startsWith(REPLY_DROP_PREFIX) ? drop.slice(REPLY_DROP_PREFIX.length) : null,
-  };
-  if (!hexOf(BOX_ID_DIGITS).test(fields.box ?? "")) return null;
-  if (!hexOf(REPLY_TOKEN_DIGITS).test(fields.token ?? "")) return null;
-  if (!/^[0-9a-fA-F]+$/.test(fields.keyHex ?? "")) return null;
-  if (!/^https?:\/\/[\x21-\x7e]+$/.test(fields.drop ?? "")) return null;
-  // The desk page posts to it: an address no URL parser takes is no block.
-  if (!URL.canParse(fields.drop)) return null;
-  const text = lines.slice(0, -5).join(end);
-  return { ...fields, keyLine, text };
-}
-
-return { appendReplyBlock, readReplyBlock };
-})();
-
 // base64-lines.js
 modules["base64-lines.js"] = (() => {
 // Base64 in the lines a message carries: 72 characters each, every line,
@@ -2054,26 +2196,62 @@ modules["reply-sending.js"] = (() => {
 // (reply-block.js): written in the page for the block's reply key by the
 // form page's own writer, then posted as "box", "token" and "message" to
 // the block's drop, which answers in JSON ({"sent":true,"text":"The reply
-// was stored."} or a refusal). The page may connect only to its own server
-// (its Content-Security-Policy says connect-src 'self'), so a block whose
-// drop is elsewhere is answered with scrivlet-reply instead: a message's
-// writer cannot make the recipient's page talk to a server of their choice.
+// was stored."} or a refusal). The page posts only to its own drop: the
+// address it was told in its "scrivlet-drop" meta tag (deploy/write-page
+// --open), on its own server (its Content-Security-Policy says connect-src
+// 'self'). A block names whatever address its writer typed, so a block
+// naming any other is answered with scrivlet-reply instead: a message's
+// writer cannot make the recipient's page post to a server, or to another
+// address on the page's own server, of their choice.
 
 const { KeyRefusal, writeMessage } = modules["message-writer.js"];
 
+// The page's drop, `told` as its meta tag gives it (absolute, or relative
+// to the page's address `pageUrl`), as an absolute URL; null when the page
+// was told none it can use.
+function pageDrop(told, pageUrl) {
+  if (!told) return null;
+  try {
+    return new URL(told, pageUrl).href;
+  } catch {
+    return null;
+  }
+}
+
 // Where the page can send a reply to `drop`: { allowed: true } or
-// { allowed: false, reason }. `pageOrigin` is the page's location.origin
-// ("null" for a copy opened from a file).
-function replyRoute(drop, pageOrigin) {
-  const dropOrigin = new URL(drop).origin;
-  if (dropOrigin === pageOrigin) return { allowed: true };
-  const where = pageOrigin.startsWith("http") ? `from ${pageOrigin}` : "as a saved copy";
+// { allowed: false, reason }. `told` is the page's drop (pageDrop), and
+// `pageOrigin` the page's location.origin ("null" for a copy opened from a
+// file).
+function replyRoute(drop, told, pageOrigin) {
+  const dropUrl = new URL(drop);
+  if (dropUrl.origin !== pageOrigin) {
+    const where = pageOrigin.startsWith("http") ? `from ${pageOrigin}` : "as a saved copy";
+    return {
+      allowed: false,
+      reason: `This page, opened ${where}, sends replies only to its own server, and this message's replies go ` +
+        `to ${drop}. Open the page from ${dropUrl.origin} to reply here, or reply with the scrivlet-reply program.`,
+    };
+  }
+  if (dropUrl.href === told) return { allowed: true };
+  if (told === null) {
+    return {
+      allowed: false,
+      reason: "No reply can be sent from this page: it was set up without the address of this site's drop. " +
+        "Ask whoever runs the site to give it that address, or reply with the scrivlet-reply program.",
+    };
+  }
   return {
     allowed: false,
-    reason: `This page, opened ${where}, sends replies only to its own server, and this message's replies go ` +
-      `to ${drop}. Open the page from ${dropOrigin} to reply here, or reply with the scrivlet-reply program.`,
+    reason: `No reply can be sent from this page: this message asks for replies at ${drop}, which is not this ` +
+      `site's drop (${told}). Whoever writes a message can put any address in ` +
+      "it; this page sends replies only to its own drop.",
   };
 }
+
+// What the recipient reads once the drop has stored a reply: nothing
+// reaches the writer until they come to read.
+const REPLY_STORED = "Your reply was stored; the writer will see it when they next read replies with " +
+  "their receipt. They are not notified.";
 
 // { stored, report } from the drop's answer to the post.
 function readReplyAnswer(drop, status, body) {
@@ -2084,7 +2262,7 @@ function readReplyAnswer(drop, status, body) {
     // not the drop's answer
   }
   if (answer && typeof answer.sent === "boolean" && typeof answer.text === "string") {
-    if (answer.sent && status === 200) return { stored: true, report: `The reply was stored at ${drop}.` };
+    if (answer.sent && status === 200) return { stored: true, report: REPLY_STORED };
     return { stored: false, report: `The reply was not stored: ${answer.text}` };
   }
   return { stored: false, report: `The reply was not stored: ${drop} answered with status ${status}, not as a drop answers.` };
@@ -2123,7 +2301,7 @@ async function sendReply(block, text, host) {
   return readReplyAnswer(block.drop, response.status, await response.text());
 }
 
-return { replyRoute, readReplyAnswer, replyBody, sendReply };
+return { pageDrop, replyRoute, REPLY_STORED, readReplyAnswer, replyBody, sendReply };
 })();
 
 // open-page.js
@@ -2133,20 +2311,25 @@ modules["open-page.js"] = (() => {
 // a Web Crypto key that cannot be exported, in this page's memory only;
 // messages chosen, dropped or pasted, each listed with what it is or why it
 // did not open; a text shown in a read-only field, copied or saved exactly.
-// A text that ends with a reply block is shown without it, with Reply: the
-// answer is written here for the block's key and posted to the block's
-// drop (reply-sending.js), the page's one request, made only on Send.
-// Nothing else is sent anywhere, and no text is ever put into the page as
-// markup.
+// The list shows conversations and messages by the date they were written
+// (desk-list.js). A text that ends with a reply block, or a follow-up the
+// visitor wrote back in its conversation, is shown without its block, with
+// Reply: the answer is written here for the conversation's key and posted
+// to its drop (reply-sending.js), the page's one request, made only on
+// Send. Nothing else is sent anywhere, and no text is ever put into the
+// page as markup.
 
 const { byteString } = modules["byte-string.js"];
+const {
+  conversationInWords, conversationOf, firstMessageOf, listOrder, previewOf, replyOfferInWords, sourceInWords,
+  typedSize,
+} = modules["desk-list.js"];
 const { itemsOf } = modules["mail-items.js"];
 const { openMessage } = modules["message-opener.js"];
 const { MessageProblem } = modules["message-sections.js"];
 const { KeyFileProblem, MOST_KEY_FILE_BYTES, inspectKeyFile, unlockKey } = modules["private-key.js"];
 const { printableText, visibleText } = modules["printable-text.js"];
-const { readReplyBlock } = modules["reply-block.js"];
-const { replyRoute, sendReply } = modules["reply-sending.js"];
+const { pageDrop, replyRoute, sendReply } = modules["reply-sending.js"];
 const { writtenInWords } = modules["written-date.js"];
 
 // A file past this is not read: no mailbox a desk keeps is that large, and
@@ -2261,64 +2444,101 @@ function startOpenPage(document) {
     closeText();
     for (const item of state.items) {
       item.result = null;
+      item.conversation = null;
       renderItem(item);
     }
+    arrangeList();
     showKeyChoice();
     $("key-file").focus();
     say("The key was forgotten, and the texts with it. Choose the key file again to read more.");
   });
 
   // Items: one per message, mail of a mailbox, or pasted text.
+  function paragraph(className, text) {
+    const line = document.createElement("p");
+    if (className) line.className = className;
+    line.textContent = text;
+    return line;
+  }
+
   function renderItem(item) {
     const entry = item.entry;
     entry.replaceChildren();
     entry.classList.toggle("current", state.shown === item);
     const heading = document.createElement("h3");
     heading.textContent = `Message ${item.number}`;
-    const source = document.createElement("p");
-    source.className = "source";
-    source.textContent = item.part ? `From ${item.source}, mail ${item.part}` : `From ${item.source}`;
-    entry.append(heading, source);
+    entry.append(heading, paragraph("source", sourceInWords(item.source, item.part)));
     const result = item.result;
     if (!result) {
-      const waiting = document.createElement("p");
-      waiting.textContent = "Waiting for your private key.";
-      entry.append(waiting);
+      entry.append(paragraph("", "Waiting for your private key."));
       return;
     }
     if (result.reason) {
-      const problem = document.createElement("p");
-      problem.className = "problem";
-      problem.textContent = `Could not be opened: ${result.reason}`;
-      entry.append(problem);
+      entry.append(paragraph("problem", `Could not be opened: ${result.reason}`));
       return;
     }
-    const details = document.createElement("p");
+    const conversation = item.conversation;
     const keyId = result.keyId === "" ? "none" : printableText(result.keyId);
-    details.textContent = `Key ID: ${keyId}. Written ${writtenInWords(result.written)}. Size: ${sizeInWords(result.text.length)}.`;
+    entry.append(paragraph("", `Key ID: ${keyId}. Written ${writtenInWords(result.written)}. ` +
+      `Size: ${sizeInWords(item.size)}.`));
+    item.mark = paragraph("mark", conversationInWords(conversation, item.answered));
+    if (item.mark.textContent) entry.append(item.mark);
+    entry.append(paragraph("preview", previewOf(conversation.text)));
     const show = document.createElement("button");
     show.type = "button";
     show.textContent = `Show message ${item.number}`;
     show.addEventListener("click", () => showText(item));
-    entry.append(details, show);
+    entry.append(show);
+    if (state.shown === item) entry.append(textStep);
+  }
+
+  // The list in its order (desk-list.js); entries move only when it changed,
+  // so that focus stays where it is. A follow-up is set in under its
+  // conversation's first message, and stands alone while that is not here.
+  function arrangeList() {
+    const started = new Set(state.items.filter((item) => item.conversation?.kind === "asks")
+      .map((item) => item.conversation.box));
+    for (const item of state.items) {
+      item.entry.classList.toggle("follow-up",
+        item.conversation?.kind === "follow-up" && started.has(item.conversation.box));
+    }
+    const order = listOrder(state.items.map((item) => ({
+      number: item.number, item,
+      opened: item.conversation ? { seconds: item.result.seconds, box: item.conversation.box } : null,
+    }))).map(({ item }) => item.entry);
+    const list = $("items");
+    if (order.every((entry, at) => list.children[at] === entry)) return;
+    list.append(...order);
   }
 
   async function openItem(item) {
+    item.conversation = null;
     try {
       item.result = await openMessage(item.input, state.key);
+      const opened = new TextDecoder().decode(item.result.text);
+      item.conversation = conversationOf(opened);
+      item.size = typedSize(item.result.text.length, opened, item.conversation);
     } catch (error) {
       item.result = { reason: reasonOf(error) };
     }
     renderItem(item);
   }
 
-  async function openWaitingItems() {
-    const waiting = state.items.filter((item) => !item.result);
-    for (const item of waiting) {
+  // Opens `items` one by one, then puts the list in order once: ordering it
+  // after each mail of a large mailbox would cost the square of their number.
+  async function openItems(items) {
+    for (const item of items) {
       if (!state.key) return;
       await openItem(item);
     }
-    if (waiting.length) sayWhatOpened(waiting);
+    arrangeList();
+    // A follow-up on show may now have its first message on the page.
+    if (state.shown && $("reply-form").hidden) offerReply(state.shown);
+    if (items.length) sayWhatOpened(items);
+  }
+
+  async function openWaitingItems() {
+    await openItems(state.items.filter((item) => !item.result));
   }
 
   function sayWhatOpened(items) {
@@ -2330,7 +2550,9 @@ function startOpenPage(document) {
 
   async function addInput(source, text) {
     const added = itemsOf(text).map(({ part, input }) => {
-      const item = { number: state.items.length + 1, source, part, input, result: null };
+      const item = {
+        number: state.items.length + 1, source, part, input, result: null, conversation: null, answered: false,
+      };
       item.entry = document.createElement("li");
       state.items.push(item);
       $("items").append(item.entry);
@@ -2354,8 +2576,7 @@ function startOpenPage(document) {
       say(`${added.length === 1 ? "1 message" : `${added.length} messages`} added. Choose your private key to open them.`);
       return;
     }
-    for (const item of added) await openItem(item);
-    sayWhatOpened(added);
+    await openItems(added);
   }
 
   $("message-files").addEventListener("change", async () => {
@@ -2390,8 +2611,7 @@ function startOpenPage(document) {
       say("Added. Choose your private key to open it.");
       return;
     }
-    for (const item of added) await openItem(item);
-    sayWhatOpened(added);
+    await openItems(added);
   });
 
   // The text shown, copied and saved, right under its message in the list.
@@ -2403,12 +2623,10 @@ function startOpenPage(document) {
     state.shown = item;
     if (previous) renderItem(previous);
     renderItem(item);
-    item.entry.append(textStep);
-    const text = new TextDecoder().decode(item.result.text);
-    $("text-label").textContent = `Text of message ${item.number} (${sizeInWords(item.result.text.length)})`;
-    state.block = readReplyBlock(text);
-    const shown = visibleText(state.block ? state.block.text : text);
-    offerReply(state.block);
+    const conversation = item.conversation;
+    $("text-label").textContent = `Text of message ${item.number} (${sizeInWords(item.size)})`;
+    const shown = visibleText(conversation.text);
+    offerReply(item);
     $("text").value = shown;
     // Room for a short text's lines, and a scroll for a long one.
     $("text").rows = Math.min(20, Math.max(4, shown.split("\n").length + 1));
@@ -2455,15 +2673,23 @@ function startOpenPage(document) {
     say(`The text of message ${state.shown.number} was saved as message-${state.shown.number}.txt.`);
   });
 
-  // Reply: offered under a text that ends with a reply block.
-  function offerReply(block) {
+  // Reply: offered under a text that asks for replies or writes back in a
+  // conversation, with the reply block of the conversation's first message.
+  function offerReply(item) {
     closeReply();
-    $("reply-offer").hidden = !block;
-    if (!block) return;
-    const route = replyRoute(block.drop, document.location.origin);
-    $("reply-about").textContent = route.allowed
-      ? `The writer asked for replies. A reply goes to ${block.drop}, encrypted for the writer alone.`
-      : route.reason;
+    state.block = null;
+    const conversation = item?.conversation;
+    const asks = Boolean(conversation) && conversation.kind !== "plain";
+    $("reply-offer").hidden = !asks;
+    if (!asks) return;
+    const first = conversation.kind === "asks" ? item : firstMessageOf(state.items, conversation.box);
+    const block = first?.conversation.block ?? null;
+    const told = document.querySelector('meta[name="scrivlet-drop"]')?.content;
+    const route = block ? replyRoute(block.drop, pageDrop(told, document.baseURI), document.location.origin)
+      : { allowed: false };
+    $("reply-about").textContent = replyOfferInWords(conversation, first, route, block?.drop);
+    $("reply-about").classList.toggle("weak", !route.allowed);
+    if (route.allowed) state.block = block;
     $("reply").hidden = !route.allowed;
   }
 
@@ -2499,11 +2725,16 @@ function startOpenPage(document) {
     $("send-reply").disabled = true;
     $("reply-text").readOnly = true;
     $("reply-status").textContent = "Sending the reply…";
-    const sent = await sendReply(block, text, state.shown.result.host);
+    const item = state.shown;
+    const sent = await sendReply(block, text, item.result.host);
     if (state.block !== block) return;
     $("reply-status").textContent = sent.report;
     // A stored reply stays on show, for its copy; it is not sent twice.
-    if (sent.stored) return;
+    if (sent.stored) {
+      item.answered = true;
+      item.mark.textContent = conversationInWords(item.conversation, true);
+      return;
+    }
     $("send-reply").disabled = false;
     $("reply-text").readOnly = false;
   });

@@ -3,20 +3,25 @@
 // a Web Crypto key that cannot be exported, in this page's memory only;
 // messages chosen, dropped or pasted, each listed with what it is or why it
 // did not open; a text shown in a read-only field, copied or saved exactly.
-// A text that ends with a reply block is shown without it, with Reply: the
-// answer is written here for the block's key and posted to the block's
-// drop (reply-sending.js), the page's one request, made only on Send.
-// Nothing else is sent anywhere, and no text is ever put into the page as
-// markup.
+// The list shows conversations and messages by the date they were written
+// (desk-list.js). A text that ends with a reply block, or a follow-up the
+// visitor wrote back in its conversation, is shown without its block, with
+// Reply: the answer is written here for the conversation's key and posted
+// to its drop (reply-sending.js), the page's one request, made only on
+// Send. Nothing else is sent anywhere, and no text is ever put into the
+// page as markup.
 
 import { byteString } from "./byte-string.js";
+import {
+  conversationInWords, conversationOf, firstMessageOf, listOrder, previewOf, replyOfferInWords, sourceInWords,
+  typedSize,
+} from "./desk-list.js";
 import { itemsOf } from "./mail-items.js";
 import { openMessage } from "./message-opener.js";
 import { MessageProblem } from "./message-sections.js";
 import { KeyFileProblem, MOST_KEY_FILE_BYTES, inspectKeyFile, unlockKey } from "./private-key.js";
 import { printableText, visibleText } from "./printable-text.js";
-import { readReplyBlock } from "./reply-block.js";
-import { replyRoute, sendReply } from "./reply-sending.js";
+import { pageDrop, replyRoute, sendReply } from "./reply-sending.js";
 import { writtenInWords } from "./written-date.js";
 
 // A file past this is not read: no mailbox a desk keeps is that large, and
@@ -131,64 +136,101 @@ export function startOpenPage(document) {
     closeText();
     for (const item of state.items) {
       item.result = null;
+      item.conversation = null;
       renderItem(item);
     }
+    arrangeList();
     showKeyChoice();
     $("key-file").focus();
     say("The key was forgotten, and the texts with it. Choose the key file again to read more.");
   });
 
   // Items: one per message, mail of a mailbox, or pasted text.
+  function paragraph(className, text) {
+    const line = document.createElement("p");
+    if (className) line.className = className;
+    line.textContent = text;
+    return line;
+  }
+
   function renderItem(item) {
     const entry = item.entry;
     entry.replaceChildren();
     entry.classList.toggle("current", state.shown === item);
     const heading = document.createElement("h3");
     heading.textContent = `Message ${item.number}`;
-    const source = document.createElement("p");
-    source.className = "source";
-    source.textContent = item.part ? `From ${item.source}, mail ${item.part}` : `From ${item.source}`;
-    entry.append(heading, source);
+    entry.append(heading, paragraph("source", sourceInWords(item.source, item.part)));
     const result = item.result;
     if (!result) {
-      const waiting = document.createElement("p");
-      waiting.textContent = "Waiting for your private key.";
-      entry.append(waiting);
+      entry.append(paragraph("", "Waiting for your private key."));
       return;
     }
     if (result.reason) {
-      const problem = document.createElement("p");
-      problem.className = "problem";
-      problem.textContent = `Could not be opened: ${result.reason}`;
-      entry.append(problem);
+      entry.append(paragraph("problem", `Could not be opened: ${result.reason}`));
       return;
     }
-    const details = document.createElement("p");
+    const conversation = item.conversation;
     const keyId = result.keyId === "" ? "none" : printableText(result.keyId);
-    details.textContent = `Key ID: ${keyId}. Written ${writtenInWords(result.written)}. Size: ${sizeInWords(result.text.length)}.`;
+    entry.append(paragraph("", `Key ID: ${keyId}. Written ${writtenInWords(result.written)}. ` +
+      `Size: ${sizeInWords(item.size)}.`));
+    item.mark = paragraph("mark", conversationInWords(conversation, item.answered));
+    if (item.mark.textContent) entry.append(item.mark);
+    entry.append(paragraph("preview", previewOf(conversation.text)));
     const show = document.createElement("button");
     show.type = "button";
     show.textContent = `Show message ${item.number}`;
     show.addEventListener("click", () => showText(item));
-    entry.append(details, show);
+    entry.append(show);
+    if (state.shown === item) entry.append(textStep);
+  }
+
+  // The list in its order (desk-list.js); entries move only when it changed,
+  // so that focus stays where it is. A follow-up is set in under its
+  // conversation's first message, and stands alone while that is not here.
+  function arrangeList() {
+    const started = new Set(state.items.filter((item) => item.conversation?.kind === "asks")
+      .map((item) => item.conversation.box));
+    for (const item of state.items) {
+      item.entry.classList.toggle("follow-up",
+        item.conversation?.kind === "follow-up" && started.has(item.conversation.box));
+    }
+    const order = listOrder(state.items.map((item) => ({
+      number: item.number, item,
+      opened: item.conversation ? { seconds: item.result.seconds, box: item.conversation.box } : null,
+    }))).map(({ item }) => item.entry);
+    const list = $("items");
+    if (order.every((entry, at) => list.children[at] === entry)) return;
+    list.append(...order);
   }
 
   async function openItem(item) {
+    item.conversation = null;
     try {
       item.result = await openMessage(item.input, state.key);
+      const opened = new TextDecoder().decode(item.result.text);
+      item.conversation = conversationOf(opened);
+      item.size = typedSize(item.result.text.length, opened, item.conversation);
     } catch (error) {
       item.result = { reason: reasonOf(error) };
     }
     renderItem(item);
   }
 
-  async function openWaitingItems() {
-    const waiting = state.items.filter((item) => !item.result);
-    for (const item of waiting) {
+  // Opens `items` one by one, then puts the list in order once: ordering it
+  // after each mail of a large mailbox would cost the square of their number.
+  async function openItems(items) {
+    for (const item of items) {
       if (!state.key) return;
       await openItem(item);
     }
-    if (waiting.length) sayWhatOpened(waiting);
+    arrangeList();
+    // A follow-up on show may now have its first message on the page.
+    if (state.shown && $("reply-form").hidden) offerReply(state.shown);
+    if (items.length) sayWhatOpened(items);
+  }
+
+  async function openWaitingItems() {
+    await openItems(state.items.filter((item) => !item.result));
   }
 
   function sayWhatOpened(items) {
@@ -200,7 +242,9 @@ export function startOpenPage(document) {
 
   async function addInput(source, text) {
     const added = itemsOf(text).map(({ part, input }) => {
-      const item = { number: state.items.length + 1, source, part, input, result: null };
+      const item = {
+        number: state.items.length + 1, source, part, input, result: null, conversation: null, answered: false,
+      };
       item.entry = document.createElement("li");
       state.items.push(item);
       $("items").append(item.entry);
@@ -224,8 +268,7 @@ export function startOpenPage(document) {
       say(`${added.length === 1 ? "1 message" : `${added.length} messages`} added. Choose your private key to open them.`);
       return;
     }
-    for (const item of added) await openItem(item);
-    sayWhatOpened(added);
+    await openItems(added);
   }
 
   $("message-files").addEventListener("change", async () => {
@@ -260,8 +303,7 @@ export function startOpenPage(document) {
       say("Added. Choose your private key to open it.");
       return;
     }
-    for (const item of added) await openItem(item);
-    sayWhatOpened(added);
+    await openItems(added);
   });
 
   // The text shown, copied and saved, right under its message in the list.
@@ -273,12 +315,10 @@ export function startOpenPage(document) {
     state.shown = item;
     if (previous) renderItem(previous);
     renderItem(item);
-    item.entry.append(textStep);
-    const text = new TextDecoder().decode(item.result.text);
-    $("text-label").textContent = `Text of message ${item.number} (${sizeInWords(item.result.text.length)})`;
-    state.block = readReplyBlock(text);
-    const shown = visibleText(state.block ? state.block.text : text);
-    offerReply(state.block);
+    const conversation = item.conversation;
+    $("text-label").textContent = `Text of message ${item.number} (${sizeInWords(item.size)})`;
+    const shown = visibleText(conversation.text);
+    offerReply(item);
     $("text").value = shown;
     // Room for a short text's lines, and a scroll for a long one.
     $("text").rows = Math.min(20, Math.max(4, shown.split("\n").length + 1));
@@ -325,15 +365,23 @@ export function startOpenPage(document) {
     say(`The text of message ${state.shown.number} was saved as message-${state.shown.number}.txt.`);
   });
 
-  // Reply: offered under a text that ends with a reply block.
-  function offerReply(block) {
+  // Reply: offered under a text that asks for replies or writes back in a
+  // conversation, with the reply block of the conversation's first message.
+  function offerReply(item) {
     closeReply();
-    $("reply-offer").hidden = !block;
-    if (!block) return;
-    const route = replyRoute(block.drop, document.location.origin);
-    $("reply-about").textContent = route.allowed
-      ? `The writer asked for replies. A reply goes to ${block.drop}, encrypted for the writer alone.`
-      : route.reason;
+    state.block = null;
+    const conversation = item?.conversation;
+    const asks = Boolean(conversation) && conversation.kind !== "plain";
+    $("reply-offer").hidden = !asks;
+    if (!asks) return;
+    const first = conversation.kind === "asks" ? item : firstMessageOf(state.items, conversation.box);
+    const block = first?.conversation.block ?? null;
+    const told = document.querySelector('meta[name="scrivlet-drop"]')?.content;
+    const route = block ? replyRoute(block.drop, pageDrop(told, document.baseURI), document.location.origin)
+      : { allowed: false };
+    $("reply-about").textContent = replyOfferInWords(conversation, first, route, block?.drop);
+    $("reply-about").classList.toggle("weak", !route.allowed);
+    if (route.allowed) state.block = block;
     $("reply").hidden = !route.allowed;
   }
 
@@ -369,11 +417,16 @@ export function startOpenPage(document) {
     $("send-reply").disabled = true;
     $("reply-text").readOnly = true;
     $("reply-status").textContent = "Sending the reply…";
-    const sent = await sendReply(block, text, state.shown.result.host);
+    const item = state.shown;
+    const sent = await sendReply(block, text, item.result.host);
     if (state.block !== block) return;
     $("reply-status").textContent = sent.report;
     // A stored reply stays on show, for its copy; it is not sent twice.
-    if (sent.stored) return;
+    if (sent.stored) {
+      item.answered = true;
+      item.mark.textContent = conversationInWords(item.conversation, true);
+      return;
+    }
     $("send-reply").disabled = false;
     $("reply-text").readOnly = false;
   });

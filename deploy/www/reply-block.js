@@ -49,3 +49,20 @@ export function readReplyBlock(opened) {
   const text = lines.slice(0, -5).join(end);
   return { ...fields, keyLine, text };
 }
+
+// { text, box } of an opened follow-up, a text the visitor wrote back in a
+// conversation (write-back.js): the text, an empty line, then
+// "Reply-Box: <box ID>" ended by a line feed; else null. It carries no
+// token, key or drop: a reply to it takes those from the reply block of
+// the conversation's first message, the same box.
+export function readFollowUp(opened) {
+  const end = opened.endsWith("\r\n") ? "\r\n" : "\n";
+  if (!opened.endsWith(end)) return null;
+  const lines = opened.slice(0, -end.length).split(end);
+  if (lines.length < 3 || lines[lines.length - 2] !== "") return null;
+  const last = lines[lines.length - 1];
+  if (!last.startsWith(REPLY_BOX_PREFIX)) return null;
+  const box = last.slice(REPLY_BOX_PREFIX.length);
+  if (!hexOf(BOX_ID_DIGITS).test(box)) return null;
+  return { text: lines.slice(0, -2).join(end), box };
+}

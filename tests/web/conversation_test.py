@@ -207,8 +207,10 @@ def step_recipient_answers(page):
     page.wait_for(lambda: page.shown("reply-form"))
     page.paste("reply-text", REPLY_FROM_PAGE)
     page.element("send-reply").click()
-    page.wait_for(lambda: page.text("reply-status").startswith("The reply "), seconds=30)
-    assert page.text("reply-status") == "The reply was stored at %s." % context.drop_url, page.text("reply-status")
+    page.wait_for(lambda: page.text("reply-status") not in ("", "Sending the reply…"), seconds=30)
+    assert page.text("reply-status") == (
+        "Your reply was stored; the writer will see it when they next read replies with their receipt. "
+        "They are not notified."), page.text("reply-status")
     page.screenshot("conversation-replied")
     ((_, fields),) = form_posts(context, context.record("recipient", driver))
     assert list(fields) == ["box", "token", "message"] and fields["box"] == [context.box], list(fields)

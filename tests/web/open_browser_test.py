@@ -119,6 +119,10 @@ class OpenPage(Page):
         os.remove(name)
         return data
 
+    def numbered(self, number):
+        """The list's entry of message `number`."""
+        return next(item for item in self.items() if item.text.split("\n")[0] == "Message %d" % number)
+
     def show(self, item):
         item.find_element(By.TAG_NAME, "button").click()
         self.wait_for(lambda: self.shown("text-step"))
@@ -200,21 +204,33 @@ def open_everything(page, url, shots, maildir=True):
     if maildir:
         page.element("message-files").send_keys("\n".join(files))
         page.wait_until_opened(10)
-        sources = ["From " + os.path.basename(name) for name in files]
+        # A maildir file by the time in its name, when the drop received it.
+        sources = [time.strftime("Received %Y-%m-%d at %H:%M:%S UTC",
+                                 time.gmtime(int(os.path.basename(name).split(".")[0]))) for name in files]
     page.element("message-files").send_keys(context.mailbox)
     sources += ["From dropbox.mbox, mail %d" % number for number in range(1, 11)]
     page.wait_until_opened(len(sources))
     assert not page.shown("passphrase-form"), "the passphrase was asked again"
     assert page.text("status") == "10 messages opened."
     items = page.items()
-    for number, (item, source) in enumerate(zip(items, sources), 1):
+    listed, written = [], []
+    for item in items:
         lines = item.text.split("\n")
-        assert lines[:2] == ["Message %d" % number, source], lines
+        number = int(lines[0].split(" ")[1])
+        listed.append(number)
+        assert lines[:2] == ["Message %d" % number, sources[number - 1]], lines
         assert lines[2].startswith("Key ID: %s. Written " % context.key_id) and lines[2].endswith(" bytes."), lines
+        written.append(lines[2].split(". Written ")[1].split(". Size")[0])
+        # No reply block: no mark, and a preview of the text.
+        assert not item.find_elements(By.CLASS_NAME, "mark")
+        assert item.find_element(By.CLASS_NAME, "preview").text
+    # By the date written; the same second as added.
+    assert sorted(range(1, len(items) + 1), key=lambda number: (written[listed.index(number)], number)) == listed, \
+        (listed, written)
     for first in range(0, len(items), 10):
         shown, saved = [], []
         for number in range(first + 1, first + 11):
-            page.show(items[number - 1])
+            page.show(page.numbered(number))
             shown.append(page.value("text"))
             if number % 10 in (2, 3):
                 saved.append(page.saved(number))
@@ -328,9 +344,9 @@ def case_saved_copy(page):
         page.paste("pasted", "On Thursday the drop wrote:\r\n" + quoted + "\r\nThanks\r\n")
         page.element("add-pasted").click()
         page.wait_until_opened(11)
-        assert page.items()[10].text.split("\n")[1] == "From pasted text 1"
+        assert page.numbered(11).text.split("\n")[1] == "From pasted text 1"
         assert page.value("pasted") == ""
-        page.show(page.items()[10])
+        page.show(page.numbered(11))
         assert page.saved(11) in expected_texts()
         # A mail dropped on the page, its body sent as quoted-printable.
         with open(os.path.join(page.context.maildir_new, name), "rb") as first:
@@ -343,8 +359,8 @@ def case_saved_copy(page):
             "document.getElementById('drop-zone').dispatchEvent("
             "new DragEvent('drop', {dataTransfer: files, bubbles: true, cancelable: true}));", mail)
         page.wait_until_opened(12)
-        assert page.items()[11].text.split("\n")[1] == "From forwarded.eml"
-        page.show(page.items()[11])
+        assert page.numbered(12).text.split("\n")[1] == "From forwarded.eml"
+        page.show(page.numbered(12))
         assert page.saved(12) in expected_texts()
         set_scheme(page.driver, "dark")
         set_size(page.driver, PHONE)

@@ -75,7 +75,20 @@ conversation asked-crlf $'The invoices were paid twice.\r\nAsk me which ones.' $
 message wrong-token "A question again." "$(cat "$work/messages/asked.box")" "$(openssl rand -hex 32)" "$drop_url"
 message elsewhere "Reply elsewhere." "$(openssl rand -hex 16)" "$(openssl rand -hex 32)" \
   "http://scrivlet.test:${BASE_URL##*:}/cgi-bin/scrivlet-drop"
+# Another address on the drop's own server: the writer's choice, not the drop.
+message same-site "Reply to my address." "$(openssl rand -hex 16)" "$(openssl rand -hex 32)" \
+  "$BASE_URL/cgi-bin/scrivlet?x=1"
 message plain "No replies, please." - - -
+# follow_up NAME TEXT BOX: what the visitor writes back in conversation BOX,
+# as the replies page writes it (the text's line breaks CR LF, then an empty
+# line and the box's line, ended by line feeds), in messages/NAME.
+follow_up() {
+  printf '%s\n\nReply-Box: %s\n' "${2//$'\n'/$'\r\n'}" "$3" >"$work/messages/$1.txt"
+  "$work/bin/scrivlet" -k "$work/desk.key" <"$work/messages/$1.txt" >"$work/messages/$1.msg"
+  printf '%s\n' "$3" >"$work/messages/$1.box"
+}
+follow_up follow-up $'Here are the pages.\nAll of them.' "$(cat "$work/messages/asked.box")"
+follow_up orphan "About the other matter." "$(openssl rand -hex 16)"
 
 run_browser_cases "$here/reply_browser_test.py" "$BASE_URL" "$work" "$keys" "$open_message" "$scrivlet_open" \
   "$output" "$host" "$axe"

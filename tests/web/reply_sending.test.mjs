@@ -15,7 +15,7 @@ import { join } from "node:path";
 
 import { withCrLf } from "../../deploy/www/line-breaks.js";
 import { appendReplyBlock, readReplyBlock } from "../../deploy/www/reply-block.js";
-import { readReplyAnswer, replyBody, replyRoute, sendReply } from "../../deploy/www/reply-sending.js";
+import { REPLY_STORED, pageDrop, readReplyAnswer, replyBody, replyRoute, sendReply } from "../../deploy/www/reply-sending.js";
 
 globalThis.crypto ??= webcrypto;
 
@@ -28,32 +28,60 @@ const block = {
 };
 
 describe("where a reply may go", () => {
-  test("to the drop on the page's own server", () => {
-    assert.deepEqual(replyRoute(drop, "https://tips.example.org"), { allowed: true });
-    assert.deepEqual(replyRoute("http://127.0.0.1:8080/cgi-bin/scrivlet-drop", "http://127.0.0.1:8080"),
-      { allowed: true });
+  // The page's drop as it was told it (its "scrivlet-drop" meta tag),
+  // made absolute against the page's address.
+  const local = "http://127.0.0.1:8080/cgi-bin/scrivlet-drop";
+  test("to the drop the page was told, on its own server", () => {
+    assert.deepEqual(replyRoute(drop, drop, "https://tips.example.org"), { allowed: true });
+    assert.deepEqual(replyRoute(local, local, "http://127.0.0.1:8080"), { allowed: true });
   });
   const elsewhere = (opened, where) =>
     `This page, opened ${opened}, sends replies only to its own server, and this message's replies go to ` +
     `${where}. Open the page from ${new URL(where).origin} to reply here, or reply with the scrivlet-reply program.`;
+  const notTheDrop = (where, told) =>
+    `No reply can be sent from this page: this message asks for replies at ${where}, which is not this ` +
+    `site's drop (${told}). Whoever writes a message can put any address in it; this page sends replies ` +
+    "only to its own drop.";
   const refused = [
-    [drop, "https://desk.example.org", "from https://desk.example.org"],
-    [drop, "http://tips.example.org", "from http://tips.example.org"],
-    [drop, "https://tips.example.org:8443", "from https://tips.example.org:8443"],
-    ["https://tips.example.org.evil.example/cgi-bin/scrivlet-drop", "https://tips.example.org",
-      "from https://tips.example.org"],
-    [drop, "null", "as a saved copy"],
+    [drop, drop, "https://desk.example.org", elsewhere("from https://desk.example.org", drop)],
+    [drop, drop, "http://tips.example.org", elsewhere("from http://tips.example.org", drop)],
+    [drop, drop, "https://tips.example.org:8443", elsewhere("from https://tips.example.org:8443", drop)],
+    ["https://tips.example.org.evil.example/cgi-bin/scrivlet-drop", drop, "https://tips.example.org",
+      elsewhere("from https://tips.example.org", "https://tips.example.org.evil.example/cgi-bin/scrivlet-drop")],
+    [drop, drop, "null", elsewhere("as a saved copy", drop)],
+    // Another address on the page's own server: the writer's choice, not the drop.
+    ["https://tips.example.org/cgi-bin/scrivlet?x=1", drop, "https://tips.example.org",
+      notTheDrop("https://tips.example.org/cgi-bin/scrivlet?x=1", drop)],
+    ["https://tips.example.org/cgi-bin/scrivlet-drop?x=1", drop, "https://tips.example.org",
+      notTheDrop("https://tips.example.org/cgi-bin/scrivlet-drop?x=1", drop)],
+    ["https://tips.example.org/cgi-bin/scrivlet-drop/", drop, "https://tips.example.org",
+      notTheDrop("https://tips.example.org/cgi-bin/scrivlet-drop/", drop)],
+    ["https://tips.example.org/internal/admin?action=delete&id=1", drop, "https://tips.example.org",
+      notTheDrop("https://tips.example.org/internal/admin?action=delete&id=1", drop)],
+    ["http://127.0.0.1:8080/cgi-bin/scrivlet", local, "http://127.0.0.1:8080",
+      notTheDrop("http://127.0.0.1:8080/cgi-bin/scrivlet", local)],
+    [drop, null, "https://tips.example.org",
+      "No reply can be sent from this page: it was set up without the address of this site's drop. " +
+      "Ask whoever runs the site to give it that address, or reply with the scrivlet-reply program."],
   ];
-  for (const [where, origin, opened] of refused) {
+  for (const [where, told, origin, reason] of refused) {
     test(`not to ${where} from ${origin}`, () => {
-      assert.deepEqual(replyRoute(where, origin), { allowed: false, reason: elsewhere(opened, where) });
+      assert.deepEqual(replyRoute(where, told, origin), { allowed: false, reason });
     });
   }
+  test("the drop's address as the page was told it, made absolute against the page's", () => {
+    assert.equal(pageDrop("/cgi-bin/scrivlet-drop", "https://tips.example.org/scrivlet/open.html"), drop);
+    assert.equal(pageDrop(drop, "https://tips.example.org/scrivlet/open.html"), drop);
+    assert.equal(pageDrop("", "https://tips.example.org/scrivlet/open.html"), null);
+    assert.equal(pageDrop("http://[x", "https://tips.example.org/scrivlet/open.html"), null);
+  });
 });
 
 describe("what the page says of an answer", () => {
   const answers = [
-    [200, '{"sent":true,"text":"The reply was stored."}\n', true, `The reply was stored at ${drop}.`],
+    [200, '{"sent":true,"text":"The reply was stored."}\n', true,
+      "Your reply was stored; the writer will see it when they next read replies with their receipt. " +
+      "They are not notified."],
     [403, `{"sent":false,"text":"This reply's token is not the conversation's."}\n`, false,
       "The reply was not stored: This reply's token is not the conversation's."],
     [400, '{"sent":false,"text":"not a message for this conversation\'s reply key: its key block is 128 bytes"}',
@@ -109,7 +137,7 @@ describe("the reply written for a block's key", { skip: !SCRIVLET_OPEN && "SCRIV
       };
       try {
         assert.deepEqual(await sendReply(opened, text, "example.org"),
-          { stored: true, report: `The reply was stored at ${drop}.` });
+          { stored: true, report: REPLY_STORED });
       } finally {
         globalThis.fetch = saved;
       }

@@ -278,4 +278,29 @@ write-page: --advice does not go with --replies|--advice "$work/advice.txt" --re
 EOF
 passed=$((passed + 1))
 
+# The page that reads messages (--open): the page in www/ with its drop's
+# address alone, escaped; the one address its Reply posts to.
+write_page --open --drop 'https://tips.example.org/drop?a=<b>&c' >"$work/open.html" 2>"$work/open.err" ||
+  fail "open: $(cat "$work/open.err")"
+[[ ! -s "$work/open.err" ]] || fail "open: said $(cat "$work/open.err")"
+diff "$root/deploy/www/open.html" "$work/open.html" >"$work/open.diff" || true
+[[ "$(grep '^[<>]' "$work/open.diff")" == '< <meta name="scrivlet-drop" content="/cgi-bin/scrivlet-drop">
+> <meta name="scrivlet-drop" content="https://tips.example.org/drop?a=&lt;b&gt;&amp;c">' ]] ||
+  fail "open: $(cat "$work/open.diff")"
+while IFS='|' read -r message args; do
+  actual=0
+  eval "args=($args)"
+  write_page "${args[@]}" >"$work/call.html" 2>"$work/call.err" || actual=$?
+  [[ "$actual" == 1 && "$(cat "$work/call.err")" == "$message" ]] ||
+    fail "open ${args[*]}: status $actual, $(cat "$work/call.err")"
+  [[ ! -s "$work/call.html" ]] || fail "open ${args[*]}: wrote a page"
+done <<EOF
+write-page: --open takes --drop URL and nothing else|--open
+write-page: --open takes --drop URL and nothing else|--open --drop /d "$keys/rsa2048.hex" Title
+write-page: --open takes --drop URL and nothing else|--open --drop /d --contact "Mail us"
+write-page: --open takes --drop URL and nothing else|--open --drop /d --keep-days 9
+write-page: --drop takes a URL without spaces: 'a b'|--open --drop "a b"
+EOF
+passed=$((passed + 1))
+
 echo "$passed passed, 0 failed"
