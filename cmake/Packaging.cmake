@@ -28,8 +28,10 @@ file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/packaging/www/index.html CONTENT "${p
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS deploy/www/index.html)
 install(DIRECTORY deploy/www/ DESTINATION ${SCRIVLET_WWW_DIR} PATTERN index.html EXCLUDE)
 install(FILES ${PROJECT_BINARY_DIR}/packaging/www/index.html DESTINATION ${SCRIVLET_WWW_DIR})
-# write-page finds the page it fills in as www/ beside itself.
-install(PROGRAMS deploy/write-page DESTINATION ${CMAKE_INSTALL_DATADIR}/scrivlet)
+# write-page finds the page it fills in as www/ beside itself, write-drop
+# write-page, and write-server-conf the examples below.
+install(PROGRAMS deploy/write-page deploy/write-drop deploy/write-server-conf
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/scrivlet)
 install(PROGRAMS deploy/cgi-runner DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/scrivlet)
 install(FILES README.md SECURITY.md packaging/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The guides sit in docs/ beside the README, as in the sources, so that the
@@ -68,9 +70,10 @@ foreach(unit scrivlet-drop-expire.service scrivlet-drop-expire.timer)
   install(FILES ${PROJECT_BINARY_DIR}/packaging/${unit} DESTINATION ${SCRIVLET_SYSTEMD_UNIT_DIR})
 endforeach()
 
-# The other servers' configurations, as examples the deployer copies into
-# place: the installed paths filled in, the site's name (@NAME@) and the
-# certificate authority's contact (@EMAIL@) left to fill. certbot keeps a
+# The other servers' configurations, as examples write-server-conf fills
+# in: the installed paths filled in, the site's name (@NAME@), the folder of
+# the drop's pages (@WWW@) and the certificate authority's contact (@EMAIL@)
+# left to fill. certbot keeps a
 # site's certificate under /etc/letsencrypt/live/NAME/, and --webroot
 # writes its challenges under Debian's document root.
 set(SCRIVLET_EXAMPLES_DIR ${CMAKE_INSTALL_DATADIR}/scrivlet/examples)
@@ -80,7 +83,6 @@ foreach(example nginx-scrivlet.conf Caddyfile lighttpd-https.conf)
   string(REPLACE "@DROP_PROGRAM@" "${CMAKE_INSTALL_FULL_BINDIR}/scrivlet-drop" text "${text}")
   string(REPLACE "@DROP_CONFIG@" "${SCRIVLET_DROP_CONFIG}" text "${text}")
   string(REPLACE "@CGI_RUNNER@" "${CMAKE_INSTALL_FULL_LIBEXECDIR}/scrivlet/cgi-runner" text "${text}")
-  string(REPLACE "@WWW@" "${CMAKE_INSTALL_FULL_DATADIR}/scrivlet/www" text "${text}")
   string(REPLACE "@FCGI_SOCKET@" "/run/fcgiwrap.socket" text "${text}")
   string(REPLACE "@ACME_ROOT@" "/var/www/html" text "${text}")
   string(REPLACE "@CERT@" "/etc/letsencrypt/live/@NAME@/fullchain.pem" text "${text}")

@@ -1,5 +1,6 @@
 // Any bytes as an opened text's end and as a drop's answer to a reply: the
-// block read gives back the very bytes it was read from, and its fields
+// block, and a follow-up's line, read give back the very bytes they were
+// read from, and its fields
 // are as the visitor's page writes them; an answer read is the drop's form
 // of it, byte for byte.
 #include <cstdint>
@@ -26,6 +27,15 @@ void CheckBlock(const std::string& opened) {
                              end);
 }
 
+void CheckFollowUp(const std::string& opened) {
+    const auto followUp = ReadFollowUp(opened);
+    if (!followUp) return;
+    FUZZ_CHECK(IsLowerHexOf(followUp->box, kBoxIdDigits));
+    const bool crlf = opened.size() >= 2 && opened.compare(opened.size() - 2, 2, "\r\n") == 0;
+    const std::string end = crlf ? "\r\n" : "\n";
+    FUZZ_CHECK(opened == followUp->text + end + end + kReplyBoxPrefix + followUp->box + end);
+}
+
 void CheckAnswer(const std::string& body) {
     const auto answer = ReadDropAnswer(body);
     if (!answer) return;
@@ -44,6 +54,7 @@ void CheckAnswer(const std::string& body) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     CheckBlock(bytes);
+    CheckFollowUp(bytes);
     CheckAnswer(bytes);
     return 0;
 }

@@ -185,12 +185,21 @@ return { appendReplyBlock, readReplyBlock, readFollowUp };
 modules["printable-text.js"] = (() => {
 // A byte string as it may be shown: printable ASCII and valid UTF-8 of
 // printable characters kept, every other byte (controls, DEL, C1 controls,
-// stray or overlong UTF-8, surrogates) written as \xHH. The opener's reports
+// the marks that turn the direction of the text after them, stray or
+// overlong UTF-8, surrogates) written as \xHH. The opener's reports
 // pass through it whole, as they do in the programs (format/printable_text),
 // so that a key ID or a name from a message cannot bend what is shown.
 
 function escaped(byte) {
   return "\\x" + byte.toString(16).padStart(2, "0");
+}
+
+// The marks and overrides that turn the order in which the text around them
+// is shown: "\u202eexe.txt" shows as "txt.exe". They are as invisible as a
+// control character and as able to bend what is shown.
+function isDirectionControl(value) {
+  return value === 0x061c || value === 0x200e || value === 0x200f || (value >= 0x202a && value <= 0x202e) ||
+    (value >= 0x2066 && value <= 0x2069);
 }
 
 // The length of the valid UTF-8 sequence at `at` that holds a printable
@@ -219,7 +228,7 @@ function printableSequenceLength(text, at) {
   }
   const smallest = [0, 0, 0x80, 0x800, 0x10000];
   if (value < smallest[length] || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff)) return 0;
-  if (value <= 0x9f) return 0;
+  if (value <= 0x9f || isDirectionControl(value)) return 0;
   return length;
 }
 

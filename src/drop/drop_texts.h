@@ -4,12 +4,15 @@
 
 const char kSent[] = "Sent.";
 const char kNotPost[] = "This address takes only a form sent with POST. Nothing was delivered.";
-const char kNotSetUp[] = "This drop is not set up.";
+// A fault of the drop's setup: the reason is for its keeper (the log).
+const char kNotSetUp[] = "This drop cannot take messages at the moment.";
 const char kTooLarge[] =
     "The form is too large: at most 1,048,576 bytes with a text, 2,097,152 bytes with an encrypted message.";
 const char kIncomplete[] = "The form arrived incomplete.";
 const char kBothFields[] = "The form holds both \"message\" and \"data\": send one of them.";
 const char kNeitherField[] = "The form holds neither \"message\" nor \"data\".";
+// A "data" of nothing but spaces, tabs and line breaks.
+const char kEmptyText[] = "There is no text to send. Type your message, then send it.";
 const char kNotForThisKey[] = "not a message for this drop's key: ";
 const char kNotEncrypted[] = "The text could not be encrypted.";
 const char kNoMemory[] = "Not enough memory for this request.";

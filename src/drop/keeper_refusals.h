@@ -7,7 +7,7 @@
 
 #include "drop/answer.h"
 
-// 500 "This drop is not set up."
+// 500 "This drop cannot take messages at the moment."
 Answer NotSetUp(const std::string& reason);
 // 507: a full disk or quota is no fault of the setup; the sender may try
 // again.

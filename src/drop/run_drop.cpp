@@ -19,6 +19,7 @@
 #include "drop/mail_delivery.h"
 #include "drop/maildir_delivery.h"
 #include "drop/maildir_parents.h"
+#include "drop/state_folder.h"
 #include "drop/submission.h"
 #include "drop/work_gate.h"
 #include "form/cgi_request.h"
@@ -35,7 +36,9 @@ bool LoadSetup(DropSettings& settings, DropKey& key, std::string& reason) {
         reason = std::string(kSettingsVariable) + " names no settings file";
         return false;
     }
-    return ReadDropSettings(fileName, settings, reason) && LoadDropKey(settings.keyFile, key, reason);
+    if (!ReadDropSettings(fileName, settings, reason) || !LoadDropKey(settings.keyFile, key, reason)) return false;
+    reason = SetUpFolderFault(settings.stateDir);
+    return reason.empty();
 }
 
 Answer Deliver(const DropSettings& settings, const std::string& message) {

@@ -1,12 +1,36 @@
 #include "drop/state_folder.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+namespace {
+
+// The name of the user the drop runs as, or its number.
+std::string ThisUser() {
+    const uid_t uid = geteuid();
+    const passwd* entry = getpwuid(uid);
+    return entry != nullptr ? entry->pw_name : std::to_string(uid);
+}
+
+}  // namespace
+
+std::string SetUpFolderFault(const std::string& dir) {
+    const std::string named = "the state folder '" + dir + "'";
+    struct stat status {};
+    if (stat(dir.c_str(), &status) != 0)
+        return errno == ENOENT ? named + " does not exist"
+                               : named + " cannot be reached by user " + ThisUser() + ": " + std::strerror(errno);
+    if (!S_ISDIR(status.st_mode)) return named + " is not a folder";
+    if (access(dir.c_str(), W_OK | X_OK) != 0) return named + " cannot be written by user " + ThisUser();
+    return "";
+}
 
 std::string SharedFolderFault(const std::string& dir) {
     struct stat status {};

@@ -6,6 +6,11 @@
 
 #include "posix/descriptor.h"
 
+// The fault of a state folder the drop cannot use as this user, or "": it
+// is not there, is no folder, or this user cannot write it. Said for the
+// keeper, who set the drop up.
+std::string SetUpFolderFault(const std::string& dir);
+
 // The fault of a state folder that others than its owner may write, or "".
 // A folder that is not there is left to the caller's open to report.
 std::string SharedFolderFault(const std::string& dir);

@@ -24,6 +24,10 @@ Submission Accepted(std::string message, bool encryptedHere) {
     return submission;
 }
 
+bool IsBlank(const std::string& text) {
+    return text.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
 // The text lives only in memory, from the body to the encrypted message.
 Submission Encrypted(const std::string& text, const KeyLine& key) {
     std::istringstream input(text, std::ios::in | std::ios::binary);
@@ -111,6 +115,7 @@ Submission ReadPost(const FormRequest& form, const DropKey& key) {
     }
     const long long room = form.fields.count("challenge") ? kWorkFieldsRoom : 0;
     if (form.length > kLargestDataForm + room) return Refused(413, kTooLarge);
+    if (IsBlank(data->second)) return Refused(400, kEmptyText);
     return Encrypted(data->second, key.line);
 }
 

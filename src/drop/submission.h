@@ -1,7 +1,9 @@
 // A POSTed form turned into the message to deliver: the body is read from
 // standard input up to its cap, split into fields, and either its "message"
 // is checked (drop/message_check.h) or its "data" is encrypted for the
-// drop's key exactly as the CGI writer encrypts a form's "data".
+// drop's key exactly as the CGI writer encrypts a form's "data". A "data"
+// that is empty, or only spaces, tabs and line breaks, is refused: there is
+// nothing to deliver.
 //
 // Caps: a form with "data" holds at most 1 MiB (1,048,576 bytes), as the
 // writer's form does; any form at most 2 MiB (2,097,152 bytes), room for the

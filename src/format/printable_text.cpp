@@ -16,10 +16,24 @@ bool IsContinuation(uint8_t byte) {
     return (byte & 0xC0) == 0x80;
 }
 
+// The marks and overrides that turn the order in which the text around them
+// is shown: "\u202eexe.txt" shows as "txt.exe". They are as invisible as a
+// control character and as able to bend what is shown.
+bool IsDirectionControl(uint32_t value) {
+    return value == 0x061C || value == 0x200E || value == 0x200F || (value >= 0x202A && value <= 0x202E) ||
+           (value >= 0x2066 && value <= 0x2069);
+}
+
+// What a shown string keeps: a report's line keeps nothing that moves the
+// cursor or turns the text; a message's text keeps its own line breaks and
+// tabs, and the direction marks that writing in a right-to-left script
+// needs.
+enum class Kept { kNone, kTextLayout };
+
 // The length of the valid UTF-8 sequence at `at` holding a printable
 // character, or 0. Overlong forms, surrogates and values past U+10FFFF are
 // not valid.
-size_t PrintableSequenceLength(std::string_view text, size_t at) {
+size_t PrintableSequenceLength(std::string_view text, size_t at, Kept kept) {
     const auto byte = [&text](size_t i) { return static_cast<uint8_t>(text[i]); };
     const uint8_t lead = byte(at);
     size_t length = 0;
@@ -44,21 +58,26 @@ size_t PrintableSequenceLength(std::string_view text, size_t at) {
     const uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
     if (value < smallest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
     if (value <= 0x9F) return 0;  // a C1 control
+    if (kept == Kept::kNone && IsDirectionControl(value)) return 0;
     return length;
 }
 
-}  // namespace
+// A line feed, a tab, or the CR of a CR LF.
+bool IsLayout(std::string_view text, size_t at) {
+    return text[at] == '\n' || text[at] == '\t' ||
+           (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n');
+}
 
-std::string PrintableText(std::string_view text) {
+std::string Shown(std::string_view text, Kept kept) {
     std::string out;
     out.reserve(text.size());
     for (size_t at = 0; at < text.size();) {
         const auto byte = static_cast<uint8_t>(text[at]);
-        if (byte >= 0x20 && byte < 0x7F) {
+        if ((byte >= 0x20 && byte < 0x7F) || (kept == Kept::kTextLayout && IsLayout(text, at))) {
             out += text[at++];
             continue;
         }
-        const size_t length = byte < 0x80 ? 0 : PrintableSequenceLength(text, at);
+        const size_t length = byte < 0x80 ? 0 : PrintableSequenceLength(text, at, kept);
         if (length == 0) {
             AppendEscaped(byte, out);
             ++at;
@@ -68,4 +87,14 @@ std::string PrintableText(std::string_view text) {
         at += length;
     }
     return out;
+}
+
+}  // namespace
+
+std::string PrintableText(std::string_view text) {
+    return Shown(text, Kept::kNone);
+}
+
+std::string VisibleText(std::string_view text) {
+    return Shown(text, Kept::kTextLayout);
 }

@@ -38,6 +38,13 @@ std::optional<std::string_view> After(std::string_view line, std::string_view pr
     return line.substr(prefix.size());
 }
 
+// How `opened` ends its last line: CR LF, a line feed, or not at all ("").
+std::string_view LineEndOf(std::string_view opened) {
+    if (opened.size() >= 2 && opened.substr(opened.size() - 2) == "\r\n") return "\r\n";
+    if (!opened.empty() && opened.back() == '\n') return "\n";
+    return "";
+}
+
 }  // namespace
 
 bool IsLowerHexOf(std::string_view text, long digits) {
@@ -45,10 +52,8 @@ bool IsLowerHexOf(std::string_view text, long digits) {
 }
 
 std::optional<ReplyBlock> ReadReplyBlock(std::string_view opened) {
-    const std::string_view lineEnd =
-        opened.size() >= 2 && opened.substr(opened.size() - 2) == "\r\n" ? "\r\n" : "\n";
-    if (opened.size() < lineEnd.size() || opened.substr(opened.size() - lineEnd.size()) != lineEnd)
-        return std::nullopt;
+    const std::string_view lineEnd = LineEndOf(opened);
+    if (lineEnd.empty()) return std::nullopt;
     // The four lines, last first, and where each begins.
     std::array<std::string_view, 4> lines;
     size_t end = opened.size() - lineEnd.size();
@@ -77,4 +82,18 @@ std::optional<ReplyBlock> ReadReplyBlock(std::string_view opened) {
                       std::string(*keyHex),
                       std::string(lines[2]),
                       std::string(*drop)};
+}
+
+std::optional<FollowUp> ReadFollowUp(std::string_view opened) {
+    const std::string_view lineEnd = LineEndOf(opened);
+    if (lineEnd.empty()) return std::nullopt;
+    const std::string_view rest = opened.substr(0, opened.size() - lineEnd.size());
+    // The line, and before it an empty line: two line ends.
+    const size_t found = rest.rfind(lineEnd);
+    if (found == std::string_view::npos || found < lineEnd.size() ||
+        rest.substr(found - lineEnd.size(), lineEnd.size()) != lineEnd)
+        return std::nullopt;
+    const auto box = After(rest.substr(found + lineEnd.size()), kReplyBoxPrefix);
+    if (!box || !IsLowerHexOf(*box, kBoxIdDigits)) return std::nullopt;
+    return FollowUp{std::string(opened.substr(0, found - lineEnd.size())), std::string(*box)};
 }

@@ -46,3 +46,19 @@ bool IsLowerHexOf(std::string_view text, long digits);
 // The block that ends `opened`, a message's text as opened, and the text
 // before it; nothing when the text does not end with a well-formed block.
 std::optional<ReplyBlock> ReadReplyBlock(std::string_view opened);
+
+// A follow-up: what the visitor writes back in a conversation names it by
+// its box alone, in one line after the text and an empty line,
+//
+//   Reply-Box: <the box ID>
+//
+// ended by a line feed (or, as the block's, CR LF). The token, key and drop
+// that answer it are the conversation's first message's
+// (conversation/conversation_index.h).
+struct FollowUp {
+    std::string text;  // the opened text without the line and its empty line
+    std::string box;
+};
+
+// The follow-up's line that ends `opened`; nothing when there is none.
+std::optional<FollowUp> ReadFollowUp(std::string_view opened);

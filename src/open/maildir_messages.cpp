@@ -49,8 +49,21 @@ int NewMessages(const std::string& maildir, std::vector<std::string>& names) {
     return 0;
 }
 
-int MarkSeen(const std::string& maildir, const std::string& name) {
+int OpenNewMessage(const std::string& maildir, const std::string& name, Descriptor& opened,
+                   struct stat& status) {
+    const std::string path = maildir + "/new/" + name;
+    opened = Descriptor(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    if (!opened.IsOpen()) return errno;
+    if (fstat(opened.get(), &status) != 0) return errno;
+    if (!S_ISREG(status.st_mode)) return kNotRegularFile;
+    return 0;
+}
+
+int MarkSeen(const std::string& maildir, const std::string& name, const struct stat& opened) {
     const std::string from = maildir + "/new/" + name;
+    struct stat now;
+    if (lstat(from.c_str(), &now) != 0) return errno;
+    if (now.st_dev != opened.st_dev || now.st_ino != opened.st_ino) return ESTALE;
     const std::string to = maildir + "/cur/" + name + ":2,S";
     return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }

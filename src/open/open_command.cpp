@@ -19,6 +19,7 @@
 #include "open/message_reader.h"
 #include "open/open_many.h"
 #include "open/report.h"
+#include "open/terminal_text.h"
 #include "open/written_date.h"
 #include "output/message_output.h"
 #include "output/replaced_file.h"
@@ -112,6 +113,10 @@ int OpenFrom(const CryptoPP::RSA::PrivateKey& key, const OpenCommandLine& line, 
     if (!OpenMessage(key, line.showDetails, input, opened)) return 1;
     const char* data = line.showDetails ? opened.details.data() : opened.contents.text;
     const size_t size = line.showDetails ? opened.details.size() : opened.contents.textSize;
+    if (line.positional.size() < 2 && !line.showDetails && OutputIsTerminal()) {
+        const std::string shown = TerminalText(data, size);
+        return WriteToStandardOutput(shown.data(), shown.size());
+    }
     if (line.positional.size() < 2) return WriteToStandardOutput(data, size);
     return WriteToFile(line.positional[1], data, size);
 }

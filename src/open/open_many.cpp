@@ -12,13 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "conversation/conversation_index.h"
 #include "format/message_error.h"
 #include "format/printable_text.h"
+#include "format/reply_block.h"
 #include "open/input_items.h"
 #include "open/item_opener.h"
 #include "open/maildir_messages.h"
 #include "open/message_input.h"
 #include "open/report.h"
+#include "open/terminal_text.h"
 #include "open/text_folder.h"
 #include "open/written_date.h"
 #include "posix/descriptor.h"
@@ -33,6 +36,8 @@ struct ManyRun {
     const OpenCommandLine& line;
     std::optional<TextFolder> folder;
     bool shownBefore = false;
+    // Standard output is a terminal (open/terminal_text.h).
+    bool terminal = false;
     // One buffer for every item: it grows to the largest and is reused.
     STLString item;
 };
@@ -49,9 +54,23 @@ std::string Shown(const ManyRun& run, const std::string& label, const MessageCon
                            FormatUtc(contents.writtenAt) + " <==") +
              "\n";
     if (run.line.showDetails) return shown + DetailsOf(contents);
+    if (run.terminal) return shown + MarkedTerminalText(contents.text, contents.textSize);
     shown.append(contents.text, contents.textSize);
     if (contents.textSize > 0 && contents.text[contents.textSize - 1] != '\n') shown += '\n';
     return shown;
+}
+
+// A first message that asks for replies: its conversation is kept in the
+// folder of --to before its text is, so that scrivlet-reply can answer a
+// follow-up saved there (conversation/conversation_index.h).
+bool KeepItsConversation(const ManyRun& run, const MessageContents& contents, std::string& reason) {
+    const auto block = ReadReplyBlock(std::string_view(contents.text, contents.textSize));
+    if (!block) return true;
+    const int error = KeepConversation(run.line.toFolder, *block);
+    if (error == 0) return true;
+    reason = "failed to keep its conversation in '" + ConversationsPath(run.line.toFolder) +
+             "': " + std::strerror(error);
+    return false;
 }
 
 // Writes the opened text where it goes; false with the reason when it could
@@ -59,6 +78,7 @@ std::string Shown(const ManyRun& run, const std::string& label, const MessageCon
 bool Deliver(ManyRun& run, const std::string& label, const MessageContents& contents, std::string& savedAs,
              std::string& reason) {
     if (run.folder) {
+        if (!KeepItsConversation(run, contents, reason)) return false;
         const int error = run.folder->Save(contents.writtenAt, contents.text, contents.textSize, savedAs);
         if (error == 0) return true;
         reason = "failed to write the text in '" + run.line.toFolder + "': " + std::strerror(error);
@@ -126,7 +146,24 @@ bool OpenFile(ManyRun& run, const std::string& name) {
     return OpenInput(run, input.get(), name);
 }
 
-// A message moves to cur/ only once its text is in the folder of --to.
+// A maildir's new message, opened as it is now, not as it was listed.
+bool OpenMaildirFile(ManyRun& run, const std::string& maildir, const std::string& name, struct stat& opened) {
+    const std::string path = maildir + "/new/" + name;
+    Descriptor input;
+    const int error = OpenNewMessage(maildir, name, input, opened);
+    if (error == kNotRegularFile || error == ELOOP) {
+        Report(path + ": not a regular file any more; it was left where it is");
+        return false;
+    }
+    if (error != 0) {
+        Report("Failed to open file '" + path + "': " + std::strerror(error));
+        return false;
+    }
+    return OpenInput(run, input.get(), path);
+}
+
+// A message moves to cur/ only once its text is in the folder of --to, and
+// only while its name is still the file that was opened.
 bool OpenMaildir(ManyRun& run, const std::string& maildir) {
     std::vector<std::string> names;
     if (const int error = NewMessages(maildir, names)) {
@@ -136,15 +173,16 @@ bool OpenMaildir(ManyRun& run, const std::string& maildir) {
     if (names.empty()) Report(maildir + "/new: no new messages");
     bool allOpened = true;
     for (const std::string& name : names) {
-        const std::string path = maildir + "/new/" + name;
-        if (!OpenFile(run, path)) {
+        struct stat opened;
+        if (!OpenMaildirFile(run, maildir, name, opened)) {
             allOpened = false;
             continue;
         }
         if (!run.folder) continue;
-        if (const int error = MarkSeen(maildir, name)) {
-            Report(path +
-                   ": the text was saved, but the message was not moved to cur/: " + std::strerror(error));
+        if (const int error = MarkSeen(maildir, name, opened)) {
+            const std::string why = error == ESTALE ? "another file took its name" : std::strerror(error);
+            Report(maildir + "/new/" + name +
+                   ": the text was saved, but the message was not moved to cur/: " + why);
             allOpened = false;
         }
     }
@@ -154,7 +192,7 @@ bool OpenMaildir(ManyRun& run, const std::string& maildir) {
 }  // namespace
 
 int RunOpenMany(const CryptoPP::RSA::PrivateKey& key, const OpenCommandLine& line) {
-    ManyRun run{key, line, std::nullopt, false, {}};
+    ManyRun run{key, line, std::nullopt, false, OutputIsTerminal(), {}};
     if (!line.toFolder.empty()) {
         run.folder.emplace(line.toFolder);
         if (const int error = run.folder->CreateError()) {

@@ -12,6 +12,7 @@ namespace {
 const char kPassphraseFile[] = "--passphrase-file";
 const char kTo[] = "--to";
 const char kMaildir[] = "--maildir";
+const char kEndOfOptions[] = "--";
 
 // Reads "NAME VALUE" or "NAME=VALUE" at `next` for the long option `name`;
 // false when the argument is neither. VALUE may begin with "-".
@@ -88,7 +89,17 @@ std::variant<OpenCommandLine, OpenOptionError> ScanOpenOptions(const std::vector
     OpenCommandLine line;
     bool keyOptionSeen = false;
     size_t next = 0;
-    while (next < arguments.size() && IsOption(arguments[next].c_str())) {
+    while (next < arguments.size()) {
+        if (arguments[next] == kEndOfOptions) {
+            line.positional.insert(line.positional.end(),
+                                   arguments.begin() + static_cast<std::ptrdiff_t>(next + 1),
+                                   arguments.end());
+            break;
+        }
+        if (!IsOption(arguments[next].c_str())) {
+            line.positional.push_back(arguments[next++]);
+            continue;
+        }
         std::optional<OpenOptionError> error;
         if (!ScanValueOption(arguments, next, line, error))
             error = ScanOption(arguments, next, line, keyOptionSeen);
@@ -96,7 +107,6 @@ std::variant<OpenCommandLine, OpenOptionError> ScanOpenOptions(const std::vector
         if (line.action != OpenAction::kOpen) return line;
     }
     if (!keyOptionSeen) return OpenOptionError{"You must specify the private key file"};
-    line.positional.assign(arguments.begin() + static_cast<std::ptrdiff_t>(next), arguments.end());
     if (line.showDetails && !line.toFolder.empty())
         return OpenOptionError{"'i' option shows details on standard output; it does not go with '--to'"};
     if (!line.Many() && line.positional.size() > 2)

@@ -1,9 +1,9 @@
 // The command line: "-kPRIVATE_KEY_FILE" or "-k PRIVATE_KEY_FILE", the
-// last one winning, "-i", and "--passphrase-file FILE" (or "=FILE"), then
-// the message file and the output file, both optional. Scanning stops at
-// the first argument that does not begin with "-"; that one and all after
-// it are file names, whatever they look like. "--help" and "--version",
-// where an option may stand, answer on standard output with status 0.
+// last one winning, "-i", and "--passphrase-file FILE" (or "=FILE"), and
+// the message file and the output file, both optional. Options may stand
+// before, between and after the file names; after "--" every argument is a
+// file name, whatever it looks like. "--help" and "--version", where an
+// option may stand, answer on standard output with status 0.
 //
 // Many messages in one run: "--all" (every message of every input),
 // "--to FOLDER" (each text to its own file there) and "--maildir DIR" (the

@@ -19,8 +19,11 @@ const long kExchangeSeconds = 120;
 const int kMostKeptCopies = 10000;
 
 const char kReplyUsage[] =
-    "usage: scrivlet-reply OPENED_TEXT [REPLY_TEXT]\n"
+    "usage: scrivlet-reply --drop URL OPENED_TEXT [REPLY_TEXT]\n"
     "Writes REPLY_TEXT (standard input when it is left out or \"-\") as a message\n"
     "for the reply key named at the end of OPENED_TEXT, a text as scrivlet-open\n"
-    "wrote it, and posts it to the drop named there. Once the drop has stored the\n"
-    "reply, its text is kept beside OPENED_TEXT as OPENED_TEXT.reply-N.txt.\n";
+    "wrote it, and posts it to your drop at URL, which the text's reply block must\n"
+    "name. A follow-up, which names its conversation by its box alone, is answered\n"
+    "with the conversation that scrivlet-open --to kept in OPENED_TEXT's folder.\n"
+    "Once the drop has stored the reply, its text is kept beside OPENED_TEXT as\n"
+    "OPENED_TEXT.reply-N.txt.\n";

@@ -26,7 +26,8 @@
 #                              server that keeps none), SERVER_LOGS (every
 #                              file it logs to), BODY_DIRS (the folders it
 #                              may keep request bodies in, on disk) and adds
-#                              its processes to PIDS.
+#                              its processes to PIDS. Caddy's sets
+#                              CADDY_ADMIN, its admin endpoint's socket.
 
 deploy_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../deploy" && pwd)"
 PIDS=()
@@ -94,7 +95,17 @@ start_fcgiwrap() {
   SERVER_LOGS+=("$WORK/logs/fcgiwrap.log")
 }
 
-# The fields every shipped file shares.
+# A shipped HTTPS configuration as deploy/write-server-conf writes it, every
+# path the test's own.
+write_server_conf() {
+  local certificate=()
+  [[ -z ${CERT:-} ]] || certificate=(CERT="$CERT" CERT_KEY="$CERT_KEY")
+  "$deploy_dir/write-server-conf" "$1" "$SITE_NAME" "$WWW" "keeper@$SITE_NAME" PROGRAM="$BIN/scrivlet" \
+    DROP_PROGRAM="$BIN/scrivlet-drop" CGI_RUNNER="$BIN/cgi-runner" DROP_CONFIG="$DROP_CONFIG" \
+    FCGI_SOCKET="$WORK/fcgiwrap/socket" ACME_ROOT="$WWW" "${certificate[@]}"
+}
+
+# The fields of the lighttpd snippet.
 fill_fields() {
   sed -e "s|@NAME@|$SITE_NAME|g" -e "s|@WWW@|$WWW|g" -e "s|@CGI_RUNNER@|$BIN/cgi-runner|g" \
     -e "s|@PROGRAM@|$BIN/scrivlet|g" -e "s|@DROP_PROGRAM@|$BIN/scrivlet-drop|g" \
@@ -116,7 +127,7 @@ start_https_lighttpd() {
   : >"$WORK/logs/cgi-stderr.log"
   chown www-data:www-data "$WORK/logs/cgi-stderr.log"
   fill_fields "$deploy_dir/lighttpd-scrivlet.conf" >"$WORK/50-scrivlet.conf"
-  fill_fields "$deploy_dir/lighttpd-https.conf" >"$WORK/60-scrivlet-https.conf"
+  write_server_conf lighttpd >"$WORK/60-scrivlet-https.conf"
   ACCESS_LOG="$server/log/access.log"
   sed "s|\"/var/log/lighttpd/access.log\"|\"$ACCESS_LOG\"|" /etc/lighttpd/conf-available/10-accesslog.conf \
     >"$WORK/10-accesslog.conf"
@@ -138,7 +149,7 @@ start_https_lighttpd() {
 start_https_nginx() {
   certbot_certificate "$SITE_NAME" "$WORK/certbot"
   start_fcgiwrap "$WORK/fcgiwrap/socket" "$BIN/cgi-runner"
-  fill_fields "$deploy_dir/nginx-scrivlet.conf" |
+  write_server_conf nginx |
     sed -e "s|/var/log/nginx/|$WORK/logs/|g" -e "s|include fastcgi_params;|include /etc/nginx/fastcgi_params;|" \
       >"$WORK/site.conf"
   grep -q '^\s*include /etc/nginx/sites-enabled/\*;$' /etc/nginx/nginx.conf || {
@@ -158,12 +169,18 @@ start_https_nginx() {
 
 start_https_caddy() {
   start_fcgiwrap "$WORK/fcgiwrap/socket" "$BIN/cgi-runner"
-  install -d -o caddy -g caddy -m 700 "$WORK/caddy"
+  install -d -o caddy -g caddy -m 700 "$WORK/caddy" "$WORK/caddy-admin"
   # The shipped global options, and for the test only: pebble as the
-  # certificate authority, Caddy's files in the test's folder.
-  fill_fields "$deploy_dir/Caddyfile" |
+  # certificate authority, Caddy's files and its admin socket's folder in
+  # the test's folder.
+  CADDY_ADMIN="$WORK/caddy-admin/socket"
+  write_server_conf caddy |
     sed -e "0,/^{\$/s||{\\n\\tacme_ca $ACME_DIRECTORY\\n\\tacme_ca_root $ACME_CA_FILE\\n\\tstorage file_system $WORK/caddy/data|" \
-      >"$WORK/Caddyfile"
+      -e "s|unix//var/lib/caddy/admin/socket|unix/$CADDY_ADMIN|" >"$WORK/Caddyfile"
+  grep -qF "admin unix/$CADDY_ADMIN" "$WORK/Caddyfile" || {
+    echo "the Caddyfile's admin endpoint is not /var/lib/caddy/admin/socket" >&2
+    return 1
+  }
   # The caddy user binds ports 80 and 443, as Debian's service lets it.
   sysctl -qw net.ipv4.ip_unprivileged_port_start=80
   HOME="$WORK/caddy" XDG_CONFIG_HOME="$WORK/caddy" XDG_DATA_HOME="$WORK/caddy" \

@@ -3,11 +3,14 @@
 # with its shipped configuration and a certificate from a real ACME server
 # (pebble): certbot gets it for lighttpd and nginx, Caddy gets its own. The
 # same table of guards for every server: plain HTTP sent to HTTPS, exactly
-# the two program URLs, their methods (405 otherwise), body caps (413), the
-# headers and CSP, the programs run as www-data under the runner's time
-# limit, no byte of a text in a file at full and slow upload speeds, no log
-# line for the programs' URLs and no client address or browser in any log;
-# the drop delivers. With OUTPUT_DIR, Chromium then sends through the drop
+# the two program URLs, their methods (405 otherwise), body caps (413), one
+# table of headers on every answer over HTTPS (page, program, 404, 405, 413,
+# redirect), the programs run as www-data under the runner's time limit, no
+# byte of a text in a file at full and slow upload speeds, no log line for
+# the programs' URLs or the browser's icon, and no client address or browser
+# in any log, after clients whose TLS handshakes fail and an independent
+# scan (testssl.sh) whose findings must all be OK or INFO; Caddy's admin
+# endpoint out of another user's reach; the drop delivers. With OUTPUT_DIR, Chromium then sends through the drop
 # page over HTTPS, trusting the site's certificate for this test only: the
 # page encrypts, no request carries the text, and the message arrives.
 # Runs in a network and mount namespace of its own: the server has ports 80
@@ -89,6 +92,15 @@ wait_for "$server over HTTPS" curl -fsS --cacert "$WORK/acme/root.pem" -o /dev/n
   exit 1
 }
 echo "$server: certificate and server ready after $((SECONDS - started)) s"
+# An independent scan of the site's TLS and headers runs beside the checks
+# below: protocols, cipher categories, the headers, renegotiation and the
+# attacks on compression (CRIME, BREACH) and CBC (LUCKY13); not the
+# certificate, which is the test CA's. Its connections come from the
+# visitor's address too, so the logs must keep none of them either.
+testssl --quiet --color 0 --warnings off --nodns none --ip 127.0.0.1 --add-ca "$WORK/acme/root.pem" \
+  -p -s -h -R -C -B -L --jsonfile "$WORK/testssl.json" "$base/" >"$WORK/testssl.out" 2>&1 &
+scanner=$!
+PIDS+=("$scanner")
 # What the logs held before the first visitor (the certificate authority's
 # visits among it) is not looked at.
 declare -A log_start
@@ -140,6 +152,7 @@ answers=(
   "missing GET $base/no-such-page - 404"
   "too_big POST $base/cgi-bin/scrivlet big.form 413"
   "drop_too_big POST $base/cgi-bin/scrivlet-drop bigger.form 413"
+  "icon GET $base/favicon.ico - 404"
   "plain_page GET http://$SITE_NAME/scrivlet/?a=b - $plain_redirect"
   "plain_post POST http://$SITE_NAME/cgi-bin/scrivlet good.form $plain_redirect"
 )
@@ -148,20 +161,52 @@ for method in "${other_methods[@]}"; do
   answers+=("method_$method $method $base/cgi-bin/scrivlet bad.form 405")
 done
 
+csp="default-src 'self'; base-uri 'none'; form-action 'self'; frame-ancestors 'none'"
+# The headers of every answer over HTTPS, whatever its status: the browser
+# kept on HTTPS, no sniffing, no referrer, the page's own files only, no
+# powerful features, no window or file shared with another site.
+every_answer=(
+  "Strict-Transport-Security: max-age=31536000"
+  "X-Content-Type-Options: nosniff"
+  "Referrer-Policy: no-referrer"
+  "Content-Security-Policy: $csp"
+  "Permissions-Policy: camera=(), geolocation=(), microphone=(), payment=(), usb=()"
+  "Cross-Origin-Opener-Policy: same-origin"
+  "Cross-Origin-Resource-Policy: same-origin"
+)
+# check_headers NAME METHOD URL STATUS: the table above, no-store for the
+# programs' URLs, Allow with a 405 of theirs only, no Status header passed
+# on from a program, no server version.
+check_headers() {
+  local name="$1" method="$2" url="$3" status="$4" path header allow="" cache=""
+  path="/${url#https://*/}"
+  for header in "${every_answer[@]}"; do
+    [[ "$(header_of "$name" "${header%%: *}")" == "${header#*: }" ]] ||
+      fail "$method $url ($status): ${header%%: *} is '$(header_of "$name" "${header%%: *}")'"
+  done
+  case "$path" in
+    /cgi-bin/scrivlet) cache=no-store allow="GET, POST" ;;
+    /cgi-bin/scrivlet-drop) cache=no-store allow=POST ;;
+  esac
+  [[ $status == 405 ]] || allow=""
+  [[ "$(header_of "$name" Cache-Control)" == "$cache" ]] ||
+    fail "$method $url ($status): Cache-Control is '$(header_of "$name" Cache-Control)', not '$cache'"
+  [[ "$(header_of "$name" Allow)" == "$allow" ]] ||
+    fail "$method $url ($status): Allow is '$(header_of "$name" Allow)', not '$allow'"
+  [[ -z "$(header_of "$name" Status)" ]] || fail "$method $url ($status): a Status header: $(header_of "$name" Status)"
+  [[ "$(header_of "$name" Server)" != *[0-9]* ]] || fail "$method $url: a server version: $(header_of "$name" Server)"
+}
+
 for row in "${answers[@]}"; do
   read -r name method url body expected <<<"$row"
   if [[ $body == - ]]; then request "$name" "$method" "$url"; else request "$name" "$method" "$url" "$WORK/$body"; fi
   [[ "$(status_of "$name")" == "$expected" ]] || fail "$method $url: status $(status_of "$name"), not $expected"
   ! grep -q -F "beside the program" "$WORK/$name.body" || fail "$method $url: served the file beside the program"
   [[ $url == https:* ]] || continue
-  # Debian's lighttpd loads mod_redirect before the snippet's mod_setenv,
-  # so the answers mod_redirect gives (301, 404 and 405 here) and lighttpd's
-  # own 413 go without the snippet's headers; its / is Debian's site.
-  [[ $server == lighttpd && ($expected == [34]* || $name == page) ]] && continue
-  # Every answer over HTTPS: no sniffing, no referrer, no server version.
-  [[ "$(header_of "$name" X-Content-Type-Options)" == nosniff ]] || fail "$method $url: no X-Content-Type-Options: nosniff"
-  [[ "$(header_of "$name" Referrer-Policy)" == no-referrer ]] || fail "$method $url: no Referrer-Policy: no-referrer"
-  [[ "$(header_of "$name" Server)" != *[0-9]* ]] || fail "$method $url: a server version: $(header_of "$name" Server)"
+  # lighttpd refuses a body announced too large while it reads the request's
+  # head, before any of its configuration for the URL applies.
+  [[ $server == lighttpd && $expected == 413 ]] && continue
+  check_headers "$name" "$method" "$url" "$expected"
 done
 
 # Plain HTTP leads to the same URL over HTTPS.
@@ -170,7 +215,6 @@ done
 [[ "$(header_of plain_post Location)" == "https://$SITE_NAME/cgi-bin/scrivlet" ]] ||
   fail "a form over plain HTTP leads to '$(header_of plain_post Location)'"
 
-csp="default-src 'self'; base-uri 'none'; form-action 'self'; frame-ancestors 'none'"
 # lighttpd's site at / is Debian's own, the drop's page at /scrivlet/.
 page_names=(page page_alias)
 [[ $server != lighttpd ]] || page_names=(page_alias)
@@ -181,18 +225,8 @@ for name in "${page_names[@]}"; do
 done
 [[ "$(header_of page_alias_bare Location)" == */scrivlet/ ]] || fail "/scrivlet does not lead to /scrivlet/"
 
-for name in post get drop_post; do
-  [[ "$(header_of "$name" Cache-Control)" == no-store ]] || fail "$name: no Cache-Control: no-store: $(cat "$WORK/$name.head")"
-done
 [[ "$(tail -n1 "$WORK/post.body")" == __OK__ ]] || fail "post: no __OK__ line: $(tail -c 300 "$WORK/post.body")"
 [[ "$(cat "$WORK/get.body")" == "GET method not yet implemented" ]] || fail "get: $(head -c 300 "$WORK/get.body")"
-for method in "${other_methods[@]}"; do
-  # nginx answers TRACE itself, before it looks at any location; see above
-  # for lighttpd.
-  [[ $server == nginx && $method == TRACE || $server == lighttpd ]] && continue
-  [[ "$(header_of "method_$method" Allow)" == "GET, POST" ]] || fail "$method: Allow is '$(header_of "method_$method" Allow)'"
-done
-[[ $server == lighttpd || "$(header_of drop_get Allow)" == POST ]] || fail "GET of the drop: Allow is '$(header_of drop_get Allow)'"
 
 # The drop delivered the one form it took.
 arrived=("$WORK"/drop/maildir/new/*)
@@ -261,10 +295,37 @@ head -n -1 "$WORK/slow.page" | "$open_message" "$keys/rsa2048.pem" | cmp -s - "$
   fail "the slow form's message does not open to its text"
 echo "$server: 1 slow and 6 fast posts of 900 KB (the last over HTTP/$status): $summary"
 
+# --- clients that fail their handshake, the scan's findings ---------------
+fail_handshakes 443 "$SITE_NAME" >"$WORK/handshakes" || fail "a failed handshake went on: $(cat "$WORK/handshakes")"
+echo "$server: failed handshakes: $(paste -sd ';' "$WORK/handshakes")"
+wait "$scanner" || true
+# Every finding rated above OK or INFO; none is the test CA's, whose
+# certificate the scan does not look at.
+findings="$(/usr/bin/python3 -c '
+import json, sys
+for finding in json.load(open(sys.argv[1])):
+    if finding["severity"] in ("LOW", "MEDIUM", "HIGH", "CRITICAL"):
+        print(finding["severity"], finding["id"], finding["finding"])
+' "$WORK/testssl.json" 2>&1)" || fail "the scan wrote no findings: $(tail -n 20 "$WORK/testssl.out")"
+[[ -z $findings ]] || fail "the scan finds: $findings"
+echo "$server: testssl.sh: $(grep -c '"severity"' "$WORK/testssl.json") checks, none above INFO after $((SECONDS - started)) s"
+
+# --- Caddy's admin endpoint ----------------------------------------------
+if [[ $server == caddy ]]; then
+  # Caddy's admin endpoint on a socket takes only requests with an empty Host.
+  admin_config() { curl -sS --max-time 5 -o /dev/null -w '%{http_code}' -H 'Host: ' "$@" http://admin/config/ 2>/dev/null; }
+  [[ "$(admin_config --unix-socket "$CADDY_ADMIN")" == 200 ]] || fail "no admin endpoint on $CADDY_ADMIN"
+  [[ "$(setpriv --reuid caddy --regid caddy --init-groups bash -c "$(declare -f admin_config); admin_config --unix-socket $CADDY_ADMIN")" == 200 ]] ||
+    fail "the caddy user cannot reach its admin endpoint"
+  [[ "$(setpriv --reuid nobody --regid nogroup --clear-groups bash -c "$(declare -f admin_config); admin_config --unix-socket $CADDY_ADMIN")" == 000 ]] ||
+    fail "another user reaches Caddy's admin endpoint"
+  [[ "$(admin_config --connect-to admin:80:localhost:2019)" == 000 ]] || fail "Caddy's admin endpoint listens on localhost:2019"
+fi
+
 # --- logs ----------------------------------------------------------------
 if [[ -n $ACCESS_LOG ]]; then
   log_complete "$base" "$ACCESS_LOG" || fail "the access log is not written"
-  for path in /scrivlet/ /cgi-bin/scrivlet /cgi-bin/scrivlet-drop; do
+  for path in /scrivlet/ /cgi-bin/scrivlet /cgi-bin/scrivlet-drop /favicon.ico; do
     [[ -z "$(lines_for "$path" "$ACCESS_LOG")" ]] ||
       fail "the access log records $path: $(lines_for "$path" "$ACCESS_LOG" | head -n3)"
   done

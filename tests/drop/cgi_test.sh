@@ -37,7 +37,7 @@ form data=hello >"$WORK/data.form"
 message_for "Key:alice:$HEX1024" "a message for alice" >"$WORK/good.msg"
 
 echo "== the settings file"
-not_set_up="This drop is not set up."
+not_set_up="This drop cannot take messages at the moment."
 p="$drop: settings file '$WORK/bad.conf': "
 settings_cases=(
   "missing|-|$drop: settings file '$WORK/bad.conf': No such file or directory"
@@ -67,6 +67,24 @@ head -c 70000 /dev/zero | tr '\0' '#' >"$WORK/bad.conf"
 run settings_large "$WORK/data.form" SCRIVLET_DROP_CONFIG="$WORK/bad.conf"
 expect_refusal settings_large "Status: 500 Internal Server Error" "$not_set_up" "${p}larger than 65536 bytes"
 
+# A state folder the drop cannot use: the fault is said in the log, for the
+# keeper; the sender reads only that the drop cannot take messages.
+mkdir -m 555 "$WORK/read-only-state"
+as_other=()
+other="$(id -un)"
+if ((EUID == 0)); then as_other=(setpriv --reuid nobody --regid nogroup --clear-groups) other=nobody; fi
+state_cases=(
+  "missing|$WORK/no-state|the state folder '$WORK/no-state' does not exist"
+  "file|$KEY_FILE|the state folder '$KEY_FILE' is not a folder"
+  "read_only|$WORK/read-only-state|the state folder '$WORK/read-only-state' cannot be written by user $other"
+)
+for row in "${state_cases[@]}"; do
+  IFS='|' read -r name folder err <<<"$row"
+  write_settings "$WORK/bad.conf" "key = $KEY_FILE" "deliver = maildir $maildir" "state = $folder" "work = off"
+  run "state_$name" "$WORK/data.form" SCRIVLET_DROP_CONFIG="$WORK/bad.conf" "${as_other[@]}"
+  expect_refusal "state_$name" "Status: 500 Internal Server Error" "$not_set_up" "$drop: $err"
+done
+
 # Keys the writer refuses: no key at all, and hex that holds no public key.
 for row in "no_key|Key:alice:zz|$drop: file '$WORK/bad-key.txt' does not seem to contain a public key" \
   "not_der|Key:alice:0123456789abcdef|"; do
@@ -89,6 +107,8 @@ grep -q '^Allow: POST' "$WORK/get.out" || fail "GET: no Allow: POST"
 
 form message=@"$WORK/good.msg" data=hello >"$WORK/both.form"
 form other=1 >"$WORK/neither.form"
+form data= >"$WORK/empty-data.form"
+form "data= "$'\r\n\t\r\n' >"$WORK/blank-data.form"
 head -c $((1024 * 1024 + 1)) /dev/zero | tr '\0' 'a' | sed 's/^a\{5\}/data=/' >"$WORK/big-data.form"
 echo -n 'message=' >"$WORK/big.form" && head -c $((2 * 1024 * 1024 - 7)) /dev/zero | tr '\0' 'a' >>"$WORK/big.form"
 message_for "Key:alice:$HEX2048" "for another key" >"$WORK/wrong-key.msg"
@@ -121,6 +141,8 @@ not_for="not a message for this drop's key: "
 request_cases=(
   "both|400 Bad Request|The form holds both \"message\" and \"data\": send one of them."
   "neither|400 Bad Request|The form holds neither \"message\" nor \"data\"."
+  "empty-data|400 Bad Request|There is no text to send. Type your message, then send it."
+  "blank-data|400 Bad Request|There is no text to send. Type your message, then send it."
   "big-data|413 Content Too Large|The form is too large: at most 1,048,576 bytes with a text, 2,097,152 bytes with an encrypted message."
   "big|413 Content Too Large|The form is too large: at most 1,048,576 bytes with a text, 2,097,152 bytes with an encrypted message."
   "wrong-key|400 Bad Request|${not_for}its key block is 256 bytes, this drop's key's modulus 128 bytes"

@@ -98,7 +98,7 @@ curl -sS -A "$VISITOR_AGENT" -o "$WORK/get.body" -D "$WORK/get.head" "$BASE_URL/
 drop_settings "maildir $maildir" "colour = blue"
 post unknown_name "$WORK/data.form" "${json[@]}"
 [[ "$(status_of unknown_name)" == 500 ]] || fail "unknown name: status $(status_of unknown_name)"
-[[ "$(cat "$WORK/unknown_name.body")" == "$(json_answer false "This drop is not set up.")" ]] ||
+[[ "$(cat "$WORK/unknown_name.body")" == "$(json_answer false "This drop cannot take messages at the moment.")" ]] ||
   fail "unknown name: $(cat "$WORK/unknown_name.body")"
 grep -qF "settings file '$SCRIVLET_DROP_CONFIG': line 4: unknown name \"colour\"" "$CGI_STDERR_LOG" ||
   fail "unknown name: no reason in the log"

@@ -88,7 +88,8 @@ TEST(ManyMessages, EachTextToItsOwnFileNamedByItsDate) {
     TempDir dir;
     WriteFile(dir / "one.msg", MessageA());
     WriteFile(dir / "box", MailboxPart(MessageA()) + MailboxPart(MessageB()));
-    const ProcessResult first = RunOpener({kKey, "--to", "texts", "one.msg", "box"}, "", dir.path());
+    // Options stand after the inputs as well as before them.
+    const ProcessResult first = RunOpener({kKey, "one.msg", "box", "--to", "texts"}, "", dir.path());
     EXPECT_EQ(first.status, 0) << first.err;
     EXPECT_EQ(first.out, "");
     EXPECT_EQ(first.err, "scrivlet-open: one.msg #1: written " + kDateA + ", 35 bytes, saved as texts/" +

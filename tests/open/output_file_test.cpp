@@ -1,8 +1,10 @@
 // The output file appears whole or not at all: a new one is private, an
 // existing one keeps its bytes until the text is proven and then keeps its
 // mode and links, and a file size limit leaves nothing behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -125,14 +127,44 @@ TEST(ReplacedOutput, ALinkThatLeadsNowhereIsRefused) {
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "dangling"));
 }
 
-// Devices take the text in place: there is no file to replace.
+// A device and a FIFO of the test's own take the text in place and stay
+// what they are: there is no file to replace. (Made with mknod, which needs
+// root, as the tests run.)
 TEST(ReplacedOutput, ADeviceIsWrittenInPlace) {
     TempDir dir;
     WriteFile(dir / "message", SealedMessage());
-    const ProcessResult opened =
-        RunOpener({"-k" + KeyPem("rsa2048"), "message", "/dev/null"}, "", dir.path());
+    // The kernel's null device, under a name of the test's own.
+    const dev_t null = makedev(1, 3);
+    if (mknod((dir / "null").c_str(), S_IFCHR | 0666, null) != 0) GTEST_SKIP() << "mknod needs root";
+    ASSERT_EQ(chmod((dir / "null").c_str(), 0666), 0);
+    const ProcessResult opened = RunOpener({"-k" + KeyPem("rsa2048"), "message", "null"}, "", dir.path());
     EXPECT_EQ(opened.status, 0) << opened.err;
     EXPECT_EQ(opened.err, "");
+    struct stat status;
+    ASSERT_EQ(lstat((dir / "null").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISCHR(status.st_mode));
+    EXPECT_EQ(status.st_rdev, null);
+    EXPECT_EQ(ModeOf(dir / "null"), 0666u);
+}
+
+TEST(ReplacedOutput, AFifoIsWrittenInPlace) {
+    TempDir dir;
+    WriteFile(dir / "message", SealedMessage());
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    // The reader's end, open before the opener runs, so that its write does
+    // not wait and the short text waits in the pipe.
+    const int reader = open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const ProcessResult opened = RunOpener({"-k" + KeyPem("rsa2048"), "message", "fifo"}, "", dir.path());
+    EXPECT_EQ(opened.status, 0) << opened.err;
+    EXPECT_EQ(opened.err, "");
+    char read[256];
+    const ssize_t got = ::read(reader, read, sizeof read);
+    close(reader);
+    EXPECT_EQ(std::string(read, got > 0 ? static_cast<size_t>(got) : 0), kText);
+    struct stat status;
+    ASSERT_EQ(lstat((dir / "fifo").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
 }
 
 // Under a file size limit the write fails instead of killing the program,

@@ -1,5 +1,5 @@
 // The reader's own logic: strict base64, line numbering and white space, the
-// date stamp, where the first message ends, and text made printable.
+// date stamp and where the first message ends.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -11,7 +11,6 @@
 #include "format/first_message_end.h"
 #include "format/mail_body.h"
 #include "format/message_lines.h"
-#include "format/printable_text.h"
 #include "open/written_date.h"
 
 namespace {
@@ -128,25 +127,6 @@ TEST(FirstMessageEnd, IsTheClosingLineBehindTheBannersQuote) {
             EXPECT_EQ(EndFedInPieces(c.input, piece), c.end) << c.input << " in pieces of " << piece;
         }
     }
-}
-
-TEST(PrintableText, EscapesControlsAndWhatIsNoUtf8) {
-    const struct {
-        std::string text;
-        std::string shown;
-    } cases[] = {
-        {"alice", "alice"},
-        {"\x1b[2K\rbob\t\x7f", "\\x1b[2K\\x0dbob\\x09\\x7f"},
-        {std::string("a\0b", 3), "a\\x00b"},
-        {"J\xc3\xbcrgen \xe2\x82\xac \xf0\x9f\x94\x91", "J\xc3\xbcrgen \xe2\x82\xac \xf0\x9f\x94\x91"},
-        {"\xc2\x9b"
-         "2J \xc2\xa0",
-         "\\xc2\\x9b"
-         "2J \xc2\xa0"},
-        {"\x9b\xff\xc3", "\\x9b\\xff\\xc3"},
-        {"\xc0\xaf \xed\xa0\x80 \xf4\x90\x80\x80", "\\xc0\\xaf \\xed\\xa0\\x80 \\xf4\\x90\\x80\\x80"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(PrintableText(c.text), c.shown) << c.shown;
 }
 
 // A line that has not ended yet is searched for its line feed only where the

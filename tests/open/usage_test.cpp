@@ -48,7 +48,7 @@ const Case kCases[] = {
     {"only_details", {"-i"}, "You must specify the private key file"},
     {"unsupported_option", {"-x"}, "Unsupported option 'x'"},
     {"upper_case_k", {"-K", "key.pem"}, "Unsupported option 'K'"},
-    {"double_dash", {"--", "-kkey.pem"}, "Unsupported option '-'"},
+    {"key_only_after_double_dash", {"--", "-kkey.pem"}, "You must specify the private key file"},
     {"lone_dash", {"-"}, "Unsupported option '-'"},
     {"k_without_name", {"-k"}, "'k' option requires an file name argument"},
     {"k_followed_by_option", {"-k", "-i"}, "'k' option requires an file name argument"},
@@ -56,8 +56,8 @@ const Case kCases[] = {
     {"three_files",
      {"-kkey.pem", "a.msg", "b.msg", "c.msg"},
      "Too many arguments: give at most a message file and an output file"},
-    {"help_after_file_names",
-     {"-kkey.pem", "a.msg", "b.msg", "--help"},
+    {"three_files_around_an_option",
+     {"a.msg", "-kkey.pem", "b.msg", "c.msg"},
      "Too many arguments: give at most a message file and an output file"},
     {"passphrase_file_without_name",
      {"-kkey.pem", "--passphrase-file"},
@@ -91,6 +91,7 @@ TEST(Options, HelpAndVersionAnswerOnStandardOutput) {
     } cases[] = {
         {{"--help"}, kUsage},
         {{"-kkey.pem", "--help"}, kUsage},
+        {{"-kkey.pem", "a.msg", "b.msg", "--help"}, kUsage},
         {{"--version"}, "scrivlet-open 1.6\n"},
         {{"-i", "--version", "-x"}, "scrivlet-open 1.6\n"},
     };
@@ -102,14 +103,19 @@ TEST(Options, HelpAndVersionAnswerOnStandardOutput) {
     }
 }
 
-TEST(Options, TheLastKeyWinsAndTheScanStopsAtTheFirstFileName) {
+// Options count after the file names too; after "--" a name that looks
+// like an option is a name.
+TEST(Options, TheLastKeyWinsAndOptionsStandAnywhereBeforeDoubleDash) {
     TempDir dir;
     WriteFile(dir / "message", WriteMessage("rsa2048", "", "an output file named like an option"));
     const ProcessResult opened =
-        RunOpener({"-kmissing.pem", "-k", KeyPem("rsa2048"), "message", "-i"}, "", dir.path());
+        RunOpener({"-kmissing.pem", "message", "-k", KeyPem("rsa2048"), "--", "-i"}, "", dir.path());
     EXPECT_EQ(opened.status, 0) << opened.err;
     EXPECT_EQ(opened.out, "");
     EXPECT_EQ(ReadFile(dir / "-i"), "an output file named like an option");
+    const ProcessResult details = RunOpener({"message", "-k" + KeyPem("rsa2048"), "-i"}, "", dir.path());
+    EXPECT_EQ(details.status, 0) << details.err;
+    EXPECT_EQ(details.out.substr(0, details.out.find('\n') + 1), "Key ID:\n");
 }
 
 }  // namespace

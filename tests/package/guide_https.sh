@@ -6,7 +6,7 @@
 # is pointed at it by its own settings file, /etc/letsencrypt/cli.ini, in a
 # folder of the test's; Caddy by a line added to its global options) and
 # Debian's services start as they do on a machine of its own. No service manager runs
-# here: the deploying guide's `systemctl reload caddy` gives way to what
+# here: the deploying guide's `systemctl restart caddy` gives way to what
 # Debian's caddy.service runs.
 # Ends with a message sent through the drop page in Chromium over HTTPS,
 # delivered and opened; then undoes what the commands made.
@@ -37,13 +37,13 @@ undo() {
   if [[ -L /etc/lighttpd/conf-enabled/50-scrivlet.conf ]]; then lighty-disable-mod scrivlet >/dev/null; fi
   cp "$work/drop.conf" /etc/scrivlet/drop.conf
   cp "$work/Caddyfile" /etc/caddy/Caddyfile
-  rm -rf /var/lib/caddy/.local/share/caddy /var/lib/caddy/.config/caddy
+  rm -rf /var/lib/caddy/.local/share/caddy /var/lib/caddy/.config/caddy /var/lib/caddy/admin
   sed -i 's|/var/www/scrivlet|/usr/share/scrivlet/www|g' /etc/lighttpd/conf-available/50-scrivlet.conf
 }
 trap undo EXIT
 cp /etc/scrivlet/drop.conf "$work/drop.conf"
 cp /etc/caddy/Caddyfile "$work/Caddyfile"
-for kept in /var/lib/caddy/.local/share/caddy /var/lib/caddy/.config/caddy; do
+for kept in /var/lib/caddy/.local/share/caddy /var/lib/caddy/.config/caddy /var/lib/caddy/admin; do
   [[ ! -e $kept ]] || fail "$kept is there already; this test would remove it"
 done
 if [[ -e /etc/nginx/sites-enabled/default ]]; then cp -P /etc/nginx/sites-enabled/default "$work/default-site"; fi
@@ -78,8 +78,8 @@ case $server in
     ;;
   caddy)
     guide_block '^\*\*Caddy\*\*, which gets' >server.sh
-    grep -qx 'systemctl reload caddy' server.sh || fail "the deploying guide's Caddy commands do not reload it"
-    sed -i '/^systemctl reload caddy$/d' server.sh
+    grep -qx 'systemctl restart caddy' server.sh || fail "the deploying guide's Caddy commands do not restart it"
+    sed -i '/^systemctl restart caddy$/d' server.sh
     ;;
   lighttpd)
     guide_block '^\*\*lighttpd\*\*, the package' >server.sh

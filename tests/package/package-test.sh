@@ -135,7 +135,7 @@ dpkg-deb --ctrl-tarfile "$deb" | tar -x -C "$work" ./conffiles ./postinst ./prer
 # executable, all else read-only.
 {
   printf '%s\n' "${snippet#/}" "${drop_config#/}" usr/libexec/scrivlet/cgi-runner usr/share/lintian/overrides/scrivlet \
-    usr/share/scrivlet/write-page
+    usr/share/scrivlet/write-page usr/share/scrivlet/write-drop usr/share/scrivlet/write-server-conf
   for program in "${programs[@]}"; do
     printf '%s\n' "usr/bin/$program" "usr/share/man/man1/$program.1.gz"
   done
@@ -149,7 +149,7 @@ dpkg-deb --ctrl-tarfile "$deb" | tar -x -C "$work" ./conffiles ./postinst ./prer
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {sub(/^\.\//, "", $6); print $6}' | sort >"$work/files"
 diff -u "$work/files.expected" "$work/files" || fail "the package's files differ from the list above"
 dpkg-deb -c "$deb" | awk '
-  function executable(path) { return path ~ /^\.\/usr\/(bin|libexec)\// || path == "./usr/share/scrivlet/write-page" }
+  function executable(path) { return path ~ /^\.\/usr\/(bin|libexec)\// || path ~ /^\.\/usr\/share\/scrivlet\/write-[a-z-]*$/ }
   $2 != "root/root" { print "owner " $2 ": " $6 }
   $1 ~ /^d/ && $1 != "drwxr-xr-x" { print "mode " $1 ": " $6 }
   $1 ~ /^-/ && executable($6) && $1 != "-rwxr-xr-x" { print "mode " $1 ": " $6 }
@@ -166,23 +166,26 @@ sed -e 's|@PROGRAM@|/usr/bin/scrivlet|g' -e 's|@WWW@|/usr/share/scrivlet/www|g' 
   "$root/deploy/lighttpd-scrivlet.conf" | cmp - "$work/tree$snippet" || fail "the snippet differs"
 cmp "$root/deploy/drop.conf" "$work/tree$drop_config" || fail "the drop's settings differ from deploy/drop.conf"
 # The other servers' examples: the deploy files with the installed paths,
-# only the site's name and contact left to fill.
+# only the site's name, its pages' folder and contact left to fill.
 for example in "${examples[@]}"; do
   sed -e 's|@PROGRAM@|/usr/bin/scrivlet|g' -e 's|@DROP_PROGRAM@|/usr/bin/scrivlet-drop|g' \
     -e "s|@DROP_CONFIG@|$drop_config|g" -e 's|@CGI_RUNNER@|/usr/libexec/scrivlet/cgi-runner|g' \
-    -e 's|@WWW@|/usr/share/scrivlet/www|g' -e 's|@FCGI_SOCKET@|/run/fcgiwrap.socket|g' \
+    -e 's|@FCGI_SOCKET@|/run/fcgiwrap.socket|g' \
     -e 's|@ACME_ROOT@|/var/www/html|g' -e 's|@CERT@|/etc/letsencrypt/live/@NAME@/fullchain.pem|g' \
     -e 's|@CERT_KEY@|/etc/letsencrypt/live/@NAME@/privkey.pem|g' "$root/deploy/$example" |
     cmp - "$work/tree/usr/share/scrivlet/examples/$example" || fail "the example $example differs"
   left="$(grep -o '@[A-Z_]*@' "$work/tree/usr/share/scrivlet/examples/$example" | sort -u | tr '\n' ' ')"
-  [[ $left == "@NAME@ " || $left == "@EMAIL@ @NAME@ " ]] || fail "$example leaves $left to fill"
+  [[ $left == "@NAME@ " || $left == "@NAME@ @WWW@ " || $left == "@EMAIL@ @NAME@ @WWW@ " ]] ||
+    fail "$example leaves $left to fill"
 done
 for unit in "${units[@]}"; do
   sed -e 's|@DROP_PROGRAM@|/usr/bin/scrivlet-drop|g' -e "s|@DROP_CONFIG@|$drop_config|g" "$root/deploy/$unit" |
     cmp - "$work/tree$units_dir/$unit" || fail "the unit $unit differs"
 done
 cmp "$root/deploy/cgi-runner" "$work/tree/usr/libexec/scrivlet/cgi-runner" || fail "the runner differs"
-cmp "$root/deploy/write-page" "$work/tree/usr/share/scrivlet/write-page" || fail "write-page differs"
+for script in write-page write-drop write-server-conf; do
+  cmp "$root/deploy/$script" "$work/tree/usr/share/scrivlet/$script" || fail "$script differs"
+done
 for program in "${programs[@]}"; do
   zcat "$work/tree/usr/share/man/man1/$program.1.gz" | cmp - "$root/man/$program.1" ||
     fail "manual page $program.1 differs"
@@ -225,6 +228,11 @@ excluded_by_dpkg() {
   done
   [[ $verdict == path-exclude ]]
 }
+
+# --- the drop guide from a clone -----------------------------------------
+
+# Before the package is installed: the clone installs the same units.
+bash "$root/tests/package/guide_drop.sh" clone "$root" "$work" || exit 1
 
 # --- the deploying guide's commands, as written ---------------------------
 
@@ -327,6 +335,7 @@ echo "the deploying guide's commands: installed, lighttpd started, the form serv
 for https_server in nginx caddy lighttpd; do
   bash "$root/tests/package/guide_https.sh" "$https_server" "$root" "$work" "$open_message" || exit 1
 done
+bash "$root/tests/package/guide_drop.sh" package "$root" "$work" || exit 1
 
 apt_get install -y "$deb"
 while read -r path; do

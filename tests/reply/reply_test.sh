@@ -2,12 +2,15 @@
 # scrivlet-reply against a drop behind the real lighttpd with the shipped
 # configuration: a conversation started as the visitor's page starts it
 # (the reply key wrapped with the receipt by OpenSSL's command line), its
-# message opened with scrivlet-open, then answered from the shell; the
+# message opened with scrivlet-open --to, then answered from the shell; the
 # stored replies opened by scrivlet-open (with the private key, and with the
 # wrapped key and the receipt) and by OpenSSL's command line to the exact
-# reply texts, and the texts kept beside the opened text. Then every failure
-# with its exact text and status, and what it leaves: no reply stored, no
-# copy kept. Runs in a mount namespace of its own, for a read-only folder.
+# reply texts, and the texts kept beside the opened text. The visitor then
+# writes back; the follow-up, opened into the same folder, is answered as
+# the first message was, and the visitor reads that answer back. Then every
+# failure with its exact text and status, and what it leaves: no reply
+# stored, no copy kept, nothing posted to a drop the recipient did not name.
+# Runs in a mount namespace of its own, for a read-only folder.
 #   reply_test.sh REPLY DROP SCRIVLET SCRIVLET_OPEN OPEN_MESSAGE KEYS_DIR
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -57,8 +60,8 @@ form message=@"$WORK/sent.msg" box="$box" box-read="$(hex_of "$read_secret")" bo
 post start "$WORK/start.form" "${json[@]}"
 [[ "$(cat "$WORK/start.body")" == '{"sent":true,"text":"Sent."}' ]] || fail "start: $(cat "$WORK/start.body")"
 mkdir "$WORK/desk"
-"$scrivlet_open" -k"$PEM" --to "$WORK/desk" "$(find "$maildir/new" -type f)" >/dev/null
-opened="$(find "$WORK/desk" -type f)"
+"$scrivlet_open" -k"$PEM" --maildir "$maildir" --to "$WORK/desk" 2>/dev/null
+opened="$(find "$WORK/desk" -type f -name '*.txt')"
 cmp -s "$opened" "$WORK/sent.txt" || fail "the opened text is not the text sent"
 stored_box="$WORK/state/boxes/$box"
 replies_held() { find "$stored_box" -name 'reply-*' | wc -l; }
@@ -73,10 +76,10 @@ printf 'Short.' >"$WORK/reply2.txt"
 expected_stdout() {
   printf 'The reply was stored.\nSent to %s; the reply'"'"'s text is kept in %s.\n' "$drop_url" "$1"
 }
-scrivlet-reply "$opened" "$WORK/reply1.txt" >"$WORK/reply1.out" 2>"$WORK/reply1.err" || fail "reply1: status $?"
+scrivlet-reply --drop "$drop_url" "$opened" "$WORK/reply1.txt" >"$WORK/reply1.out" 2>"$WORK/reply1.err" || fail "reply1: status $?"
 [[ "$(cat "$WORK/reply1.out")" == "$(expected_stdout "$opened.reply-1.txt")" ]] || fail "reply1: $(cat "$WORK/reply1.out")"
 [[ ! -s "$WORK/reply1.err" ]] || fail "reply1: $(cat "$WORK/reply1.err")"
-scrivlet-reply "$opened" <"$WORK/reply2.txt" >"$WORK/reply2.out" 2>&1 || fail "reply2: status $?"
+scrivlet-reply "$opened" --drop="$drop_url" <"$WORK/reply2.txt" >"$WORK/reply2.out" 2>&1 || fail "reply2: status $?"
 [[ "$(cat "$WORK/reply2.out")" == "$(expected_stdout "$opened.reply-2.txt")" ]] || fail "reply2: $(cat "$WORK/reply2.out")"
 padded "Short." >"$WORK/reply2.padded"
 for at in 1 2; do
@@ -94,11 +97,38 @@ done
 [[ "$(replies_held)" == 3 ]] || fail "the box holds $(replies_held) replies, not 3"
 # A copy's name that is taken is never replaced: the next number is used.
 printf 'mine\n' >"$opened.reply-3.txt"
-scrivlet-reply "$opened" "$WORK/reply2.txt" >"$WORK/reply3.out" 2>&1 || fail "reply3: status $?"
+scrivlet-reply --drop "$drop_url" "$opened" "$WORK/reply2.txt" >"$WORK/reply3.out" 2>&1 || fail "reply3: status $?"
 [[ "$(cat "$WORK/reply3.out")" == "$(expected_stdout "$opened.reply-4.txt")" ]] || fail "reply3: $(cat "$WORK/reply3.out")"
 [[ "$(cat "$opened.reply-3.txt")" == mine ]] || fail "reply3: a taken name was replaced"
 rm "$opened.reply-3.txt" "$opened.reply-4.txt"
 [[ "$(replies_held)" == 4 ]] || fail "the box holds $(replies_held) replies, not 4"
+[[ "$(stat -c %a "$WORK/desk/.conversations")" == 600 ]] || fail "conversations: mode $(stat -c %a "$WORK/desk/.conversations")"
+[[ "$(cat "$WORK/desk/.conversations")" == "$box $token $HEX2048 $drop_url" ]] ||
+  fail "conversations: $(cat "$WORK/desk/.conversations")"
+
+echo "== a follow-up, answered as the first message was"
+# Written back as the visitor's page writes it: the text's line breaks CR
+# LF, then the conversation's box after an empty line.
+printf 'I found more.\r\nThe invoice is dated the 3rd.\n\nReply-Box: %s\n' "$box" >"$WORK/follow-up.txt"
+"$SCRIVLET" -k "$KEY_FILE" <"$WORK/follow-up.txt" >"$WORK/follow-up.msg"
+form message=@"$WORK/follow-up.msg" box="$box" read="$read_secret" >"$WORK/follow-up.form"
+post follow-up "$WORK/follow-up.form" "${json[@]}"
+[[ "$(cat "$WORK/follow-up.body")" == '{"sent":true,"text":"Sent."}' ]] || fail "follow-up: $(cat "$WORK/follow-up.body")"
+"$scrivlet_open" --maildir "$maildir" -k"$PEM" --to "$WORK/desk" 2>"$WORK/follow-up-open.err"
+follow_up="$(sed -n 's/.* saved as //p' "$WORK/follow-up-open.err")"
+cmp -s "$follow_up" "$WORK/follow-up.txt" || fail "the opened follow-up is not the text written back"
+printf 'Thank you, that helps.\n' >"$WORK/answer.txt"
+scrivlet-reply "$follow_up" "$WORK/answer.txt" --drop "$drop_url" >"$WORK/answer.out" 2>&1 || fail "answer: status $?"
+[[ "$(cat "$WORK/answer.out")" == "$(expected_stdout "$follow_up.reply-1.txt")" ]] || fail "answer: $(cat "$WORK/answer.out")"
+[[ "$(replies_held)" == 5 ]] || fail "the box holds $(replies_held) replies, not 5"
+# The visitor reads the conversation back with the receipt, as the replies
+# page does, and opens its last message with the wrapped key.
+form box="$box" read="$read_secret" >"$WORK/read-back.form"
+post read-back "$WORK/read-back.form" "${json[@]}"
+python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["replies"][-1]["message"], end="")' \
+  "$WORK/read-back.body" >"$WORK/read-back.msg"
+"$scrivlet_open" -k"$WORK/wrapped.pem" --passphrase-file "$WORK/receipt" "$WORK/read-back.msg" |
+  cmp -s - "$WORK/answer.txt" || fail "the visitor does not read the answer to the follow-up"
 
 echo "== failures"
 # opened_with NAME TOKEN DROP: an opened text whose block names them.
@@ -114,6 +144,17 @@ opened_with large-answer "$token" "$BASE_URL/scrivlet/large-answer.json"
 opened_with a-page "$token" "$BASE_URL/scrivlet/open.html"
 opened_with escapes "$token" "$BASE_URL/scrivlet/escapes.json"
 opened_with not-http "$token" "$drop_url"
+# Blocks that name another place than the recipient's drop, which would
+# store the reply if it were posted there.
+opened_with other-drop "$token" "$drop_url?x=1"
+named_host="http://drop.example.org/cgi-bin/scrivlet-drop"
+behind_a_user="http://drop.example.org@${BASE_URL#http://}/cgi-bin/scrivlet-drop"
+opened_with behind-a-user "$token" "$behind_a_user"
+internal="http://127.0.0.1:$closed_port/internal/admin?action=delete&id=1"
+opened_with internal "$token" "$internal"
+mkdir "$WORK/elsewhere"
+cp "$follow_up" "$WORK/elsewhere/follow-up.txt"
+printf 'more\n\nReply-Box: %s\n' "$(openssl rand -hex 16)" >"$WORK/desk/unknown-follow-up.txt"
 sed -i 's|^Reply-Drop: http|Reply-Drop: ftp|' "$WORK/desk/not-http.txt"
 { printf 'a question\n\n'; block "$token" "$drop_url" | sed "s/^Key:reply:.*/Key:reply:30820122AB/"; } \
   >"$WORK/desk/not-a-key.txt"
@@ -127,32 +168,40 @@ cp "$opened" "$WORK/read-only/opened.txt"
 mount -o remount,ro "$WORK/read-only"
 d="$WORK/desk"
 usage="$(scrivlet-reply --help)"
-[[ "$(head -n1 <<<"$usage")" == "usage: scrivlet-reply OPENED_TEXT [REPLY_TEXT]" ]] || fail "--help: $usage"
+[[ "$(head -n1 <<<"$usage")" == "usage: scrivlet-reply --drop URL OPENED_TEXT [REPLY_TEXT]" ]] || fail "--help: $usage"
 not_drop="not as a drop answers: the reply was not stored"
 # NAME|STATUS|STANDARD ERROR|ARGUMENTS (tab separated); the reply text
 # reply1.txt on standard input.
 failures=(
-  "no_block|1|scrivlet-reply: '$d/no-block.txt' does not end with a reply block: its writer asked for no replies, or it is not an opened text|$d/no-block.txt"
-  "not_http|1|scrivlet-reply: '$d/not-http.txt' does not end with a reply block: its writer asked for no replies, or it is not an opened text|$d/not-http.txt"
-  "missing_opened|1|scrivlet-reply: cannot read '$d/none.txt': No such file or directory|$d/none.txt"
-  "opened_folder|1|scrivlet-reply: cannot read '$d': Is a directory|$d"
-  "huge_opened|1|scrivlet-reply: '$d/huge.txt' is larger than 67108864 bytes|$d/huge.txt"
-  "missing_reply|1|scrivlet-reply: cannot read '$WORK/none.txt': No such file or directory|$opened	$WORK/none.txt"
-  "empty_reply|1|scrivlet-reply: the reply text is empty|$opened	$WORK/empty.txt"
-  "large_reply|1|scrivlet-reply: the reply text is larger than 1048576 bytes|$opened	$WORK/large.txt"
-  "not_a_key|1|scrivlet-reply: encryption process failed: BER decode error|$d/not-a-key.txt"
-  "read_only|1|scrivlet-reply: cannot keep the reply's text beside '$WORK/read-only/opened.txt': Read-only file system; nothing was sent|$WORK/read-only/opened.txt"
-  "wrong_token|1|scrivlet-reply: the drop refused the reply (status 403): This reply's token is not the conversation's.|$d/wrong-token.txt"
-  "unreachable|1|scrivlet-reply: no answer from the drop at http://127.0.0.1:$closed_port/cgi-bin/scrivlet-drop: Couldn't connect to server|$d/unreachable.txt"
-  "not_a_drop|1|scrivlet-reply: the server at $BASE_URL/cgi-bin/scrivlet-nothing answered with status 404, $not_drop|$d/not-a-drop.txt"
-  "redirected|1|scrivlet-reply: the server at $BASE_URL/scrivlet answered with status 301, $not_drop|$d/redirected.txt"
-  "large_answer|1|scrivlet-reply: no answer from the drop at $BASE_URL/scrivlet/large-answer.json: its answer is larger than 65536 bytes|$d/large-answer.txt"
-  "a_page|1|scrivlet-reply: the server at $BASE_URL/scrivlet/open.html answered with status 200, $not_drop|$d/a-page.txt"
-  "escapes|1|scrivlet-reply: the drop refused the reply (status 200): \xc2\x9b2J\x7f cleared|$d/escapes.txt"
+  "no_block|1|scrivlet-reply: '$d/no-block.txt' does not end with a reply block: its writer asked for no replies, or it is not an opened text|--drop	$drop_url	$d/no-block.txt"
+  "not_http|1|scrivlet-reply: '$d/not-http.txt' does not end with a reply block: its writer asked for no replies, or it is not an opened text|--drop	$drop_url	$d/not-http.txt"
+  "missing_opened|1|scrivlet-reply: cannot read '$d/none.txt': No such file or directory|--drop	$drop_url	$d/none.txt"
+  "opened_folder|1|scrivlet-reply: cannot read '$d': Is a directory|--drop	$drop_url	$d"
+  "huge_opened|1|scrivlet-reply: '$d/huge.txt' is larger than 67108864 bytes|--drop	$drop_url	$d/huge.txt"
+  "missing_reply|1|scrivlet-reply: cannot read '$WORK/none.txt': No such file or directory|--drop	$drop_url	$opened	$WORK/none.txt"
+  "empty_reply|1|scrivlet-reply: the reply text is empty|--drop	$drop_url	$opened	$WORK/empty.txt"
+  "large_reply|1|scrivlet-reply: the reply text is larger than 1048576 bytes|--drop	$drop_url	$opened	$WORK/large.txt"
+  "not_a_key|1|scrivlet-reply: encryption process failed: BER decode error|--drop	$drop_url	$d/not-a-key.txt"
+  "read_only|1|scrivlet-reply: cannot keep the reply's text beside '$WORK/read-only/opened.txt': Read-only file system; nothing was sent|--drop	$drop_url	$WORK/read-only/opened.txt"
+  "wrong_token|1|scrivlet-reply: the drop refused the reply (status 403): This reply's token is not the conversation's.|--drop	$drop_url	$d/wrong-token.txt"
+  "unreachable|1|scrivlet-reply: no answer from the drop at http://127.0.0.1:$closed_port/cgi-bin/scrivlet-drop: Couldn't connect to server|--drop	http://127.0.0.1:$closed_port/cgi-bin/scrivlet-drop	$d/unreachable.txt"
+  "not_a_drop|1|scrivlet-reply: the server at $BASE_URL/cgi-bin/scrivlet-nothing answered with status 404, $not_drop|--drop	$BASE_URL/cgi-bin/scrivlet-nothing	$d/not-a-drop.txt"
+  "redirected|1|scrivlet-reply: the server at $BASE_URL/scrivlet answered with status 301, $not_drop|--drop	$BASE_URL/scrivlet	$d/redirected.txt"
+  "large_answer|1|scrivlet-reply: no answer from the drop at $BASE_URL/scrivlet/large-answer.json: its answer is larger than 65536 bytes|--drop	$BASE_URL/scrivlet/large-answer.json	$d/large-answer.txt"
+  "a_page|1|scrivlet-reply: the server at $BASE_URL/scrivlet/open.html answered with status 200, $not_drop|--drop	$BASE_URL/scrivlet/open.html	$d/a-page.txt"
+  "escapes|1|scrivlet-reply: the drop refused the reply (status 200): \xc2\x9b2J\x7f cleared|--drop	$BASE_URL/scrivlet/escapes.json	$d/escapes.txt"
   "no_arguments|2|scrivlet-reply: no opened text given"$'\n'"$usage|"
   "too_many|2|scrivlet-reply: too many arguments"$'\n'"$usage|$opened	a	b"
   "option|2|scrivlet-reply: unknown option '-k'"$'\n'"$usage|-k	$opened"
   "opened_stdin|2|scrivlet-reply: the opened text must be a file, for its reply is kept beside it"$'\n'"$usage|-"
+  "other_drop|1|scrivlet-reply: the reply block names the drop at $drop_url?x=1, not yours at $drop_url: nothing was sent|--drop	$drop_url	$d/other-drop.txt"
+  "behind_a_user|1|scrivlet-reply: the reply block names the drop at $behind_a_user, not yours at $named_host: nothing was sent|--drop	$named_host	$d/behind-a-user.txt"
+  "internal|1|scrivlet-reply: the reply block names the drop at $internal, not yours at $drop_url: nothing was sent|--drop	$drop_url	$d/internal.txt"
+  "no_drop|2|scrivlet-reply: no drop named: give your drop's URL with --drop"$'\n'"$usage|$opened"
+  "drop_no_url|2|scrivlet-reply: 'drop.example.org' is not an http:// or https:// URL"$'\n'"$usage|--drop	drop.example.org	$opened"
+  "drop_no_value|2|scrivlet-reply: '--drop' needs your drop's URL"$'\n'"$usage|$opened	--drop"
+  "follow_up_elsewhere|1|scrivlet-reply: '$WORK/elsewhere/follow-up.txt' is a follow-up in a conversation whose first message was not opened into '$WORK/elsewhere' with scrivlet-open --to: open that message into this folder, then reply again|--drop	$drop_url	$WORK/elsewhere/follow-up.txt"
+  "follow_up_unknown|1|scrivlet-reply: '$d/unknown-follow-up.txt' is a follow-up in a conversation whose first message was not opened into '$d' with scrivlet-open --to: open that message into this folder, then reply again|--drop	$drop_url	$d/unknown-follow-up.txt"
 )
 copies_before="$(find "$WORK" -name '*.reply-*' | sort)"
 for row in "${failures[@]}"; do
@@ -168,7 +217,7 @@ for row in "${failures[@]}"; do
   [[ ! -s "$WORK/$name.out" ]] || fail "$name: wrote $(cat "$WORK/$name.out")"
 done
 [[ "$(find "$WORK" -name '*.reply-*' | sort)" == "$copies_before" ]] || fail "a failure kept a copy"
-[[ "$(replies_held)" == 4 ]] || fail "a failure stored a reply: the box holds $(replies_held)"
+[[ "$(replies_held)" == 5 ]] || fail "a failure stored a reply: the box holds $(replies_held)"
 [[ "$(ls -A "$WORK/read-only")" == opened.txt ]] || fail "read-only: $(ls -A "$WORK/read-only")"
 
 ((FAILURES == 0)) || exit 1

@@ -17,6 +17,10 @@
 #   traces_in FILE_OR_FOLDER...
 #                    the lines of those files (folders searched whole) that
 #                    hold the visitor's address or browser name
+#   fail_handshakes PORT SERVER_NAME
+#                    connects to the TLS port PORT of the visitor's address
+#                    as clients no server can take (failed_handshakes.py):
+#                    a server must log none of them with the address
 
 readonly VISITOR_ADDRESS=127.0.0.1
 readonly VISITOR_AGENT="Visitor-Browser/7.3 (trace-$$)"
@@ -41,4 +45,8 @@ lines_for() {
 
 traces_in() {
   grep -rHF -e "$VISITOR_ADDRESS" -e "$VISITOR_AGENT" "$@" || true
+}
+
+fail_handshakes() {
+  /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/failed_handshakes.py" "$VISITOR_ADDRESS" "$1" "$2" "$VISITOR_AGENT"
 }

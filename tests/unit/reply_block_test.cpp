@@ -93,4 +93,45 @@ TEST(ReplyBlock, IsNotReadFromAnythingElse) {
     for (const auto& c : cases) EXPECT_FALSE(ReadReplyBlock(c.opened)) << c.name;
 }
 
+// A follow-up as the visitor's page writes it back: the text's own line
+// breaks CR LF, then a line feed, an empty line and the box's line.
+TEST(FollowUp, NamesItsConversationByTheBox) {
+    const struct {
+        std::string opened;
+        std::string text;
+    } cases[] = {
+        {"One more thing.\r\nThe date was wrong.\n\nReply-Box: " + kBox + "\n",
+         "One more thing.\r\nThe date was wrong."},
+        {"A line.\r\n\n\nReply-Box: " + kBox + "\n", "A line.\r\n"},
+        {"\n\nReply-Box: " + kBox + "\n", ""},
+        {"CR LF\r\n\r\nReply-Box: " + kBox + "\r\n", "CR LF"},
+    };
+    for (const auto& c : cases) {
+        const auto followUp = ReadFollowUp(c.opened);
+        ASSERT_TRUE(followUp) << c.opened;
+        EXPECT_EQ(followUp->text, c.text);
+        EXPECT_EQ(followUp->box, kBox);
+        EXPECT_FALSE(ReadReplyBlock(c.opened)) << c.opened;
+    }
+}
+
+TEST(FollowUp, IsNotReadFromAnythingElse) {
+    const struct {
+        const char* name;
+        std::string opened;
+    } cases[] = {
+        {"nothing", ""},
+        {"no line", "Hello\n"},
+        {"the line alone", "Reply-Box: " + kBox + "\n"},
+        {"no empty line before it", "Hello\nReply-Box: " + kBox + "\n"},
+        {"last line unended", "Hello\n\nReply-Box: " + kBox},
+        {"a line after it", "Hello\n\nReply-Box: " + kBox + "\nPS\n"},
+        {"short box", "Hello\n\nReply-Box: " + kBox.substr(1) + "\n"},
+        {"upper-case box", "Hello\n\nReply-Box: 0123456789ABCDEF0123456789abcdef\n"},
+        {"a space after the box", "Hello\n\nReply-Box: " + kBox + " \n"},
+        {"a first message's whole block", "Hello\n\n" + Block()},
+    };
+    for (const auto& c : cases) EXPECT_FALSE(ReadFollowUp(c.opened)) << c.name;
+}
+
 }  // namespace

@@ -99,11 +99,12 @@ class ConversationContext(DropContext):
 
     def open_new_mail(self, folder):
         """scrivlet-open --maildir --to FOLDER, as the recipient opens what
-        arrived: the one text it wrote there, as bytes."""
+        arrived: the one text it wrote there, as bytes (beside it, the
+        conversations it keeps for scrivlet-reply)."""
         target = os.path.join(self.work, folder)
         result = subprocess.run([self.scrivlet_open, "-k" + self.pem_path("rsa2048"), "--maildir", self.maildir,
                                  "--to", target], capture_output=True, check=False)
-        (name,) = os.listdir(target)
+        (name,) = [name for name in os.listdir(target) if name != ".conversations"]
         path = os.path.join(target, name)
         # One line on standard error for the one message, saying where it went.
         assert result.returncode == 0 and not result.stdout, (result.returncode, result.stderr.decode())
@@ -178,7 +179,8 @@ def reply_from_the_shell(context):
     with open(reply_path, "wb") as reply:
         reply.write(REPLY_FROM_SHELL.encode("utf-8"))
     env = {name: value for name, value in os.environ.items() if not name.lower().endswith("_proxy")}
-    result = subprocess.run([context.scrivlet_reply, opened_path, reply_path], capture_output=True, check=False,
+    result = subprocess.run([context.scrivlet_reply, "--drop", context.drop_url, opened_path, reply_path],
+                            capture_output=True, check=False,
                             env=env)
     assert result.returncode == 0 and not result.stderr, (result.returncode, result.stderr.decode())
     assert result.stdout.decode() == ("The reply was stored.\nSent to %s; the reply's text is kept in %s.\n"
