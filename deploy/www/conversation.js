@@ -11,9 +11,12 @@ import { makeReplyKey } from "./reply-key.js";
 
 const TOKEN_BYTES = 32;
 
-// { receipt, block, fields } for a drop at the absolute URL `drop`:
-// `block` is what appendReplyBlock takes, `fields` the form fields that
-// start the conversation, in the order they are posted.
+// { receipt, block, fields, secrets, replyKeyLine } for a drop at the
+// absolute URL `drop`: `block` is what appendReplyBlock takes, `fields` the
+// form fields that start the conversation, in the order they are posted,
+// `secrets` the { boxId, readSecret } the receipt derives and
+// `replyKeyLine` the reply key's line, for the visitor's own copy
+// (own-copy.js).
 export async function newConversation(drop, random = (bytes) => crypto.getRandomValues(bytes)) {
   const receipt = newReceipt(random);
   const token = hex(random(new Uint8Array(TOKEN_BYTES)));
@@ -24,5 +27,7 @@ export async function newConversation(drop, random = (bytes) => crypto.getRandom
     block: { box: boxId, token, keyHex: key.keyHex, drop },
     fields: [["box", boxId], ["box-read", readHash], ["box-token", tokenHash], ["box-key", key.wrappedKey],
       ["box-public", key.keyLine]],
+    secrets: { boxId, readSecret },
+    replyKeyLine: key.keyLine,
   };
 }

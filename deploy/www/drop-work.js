@@ -1,12 +1,18 @@
 // A drop page's proof of work: asks the drop for a challenge, solves it in a
-// Web Worker (work-worker.js) while the page says how far it got, and gives
+// Web Worker (work-worker.js) while the page shows how far it got, and gives
 // the fields to post with the message. A drop that asks for no work answers
-// an empty challenge; the post then carries none.
+// an empty challenge; the post then carries none. The page's status line,
+// which screen readers announce, says once that the work started; the
+// progress bar (work-progress.js) follows it percent by percent.
 
 import { readDropAnswer, UNREACHABLE } from "./drop-answer.js";
 import { WorkSolver, workProgress } from "./work-solver.js";
 
-// What the page says while the browser works.
+// What the page says, once, when the browser starts its work.
+export const WORK_STARTED =
+  "Your browser is doing a moment of work that keeps floods of messages out. Your message is sent once it is done.";
+
+// The words beside the progress bar while the browser works.
 export function workingText(percent) {
   return `Your browser is doing a moment of work that keeps floods of messages out: ${percent}% done.`;
 }
@@ -83,12 +89,19 @@ export async function solveChallenge(challenge, work, progress) {
 }
 
 // { fields } that prove the work ([] when the drop asks for none), or the
-// drop's { refusal }. `say` tells the visitor how far it got.
-export async function workFields(url, say) {
+// drop's { refusal }. `say` tells the visitor once that the work started;
+// `progress(percent)` hears how far it got, and `progress(null)` that it
+// is over.
+export async function workFields(url, say, progress = () => {}) {
   const asked = await askForChallenge(url);
   if (asked.refusal) return asked;
   if (asked.challenge === "") return { fields: [] };
-  say(workingText(0));
-  const solution = await solveChallenge(asked.challenge, asked.work, (percent) => say(workingText(percent)));
-  return { fields: [["challenge", asked.challenge], ["work", solution]] };
+  say(WORK_STARTED);
+  progress(0);
+  try {
+    const solution = await solveChallenge(asked.challenge, asked.work, progress);
+    return { fields: [["challenge", asked.challenge], ["work", solution]] };
+  } finally {
+    progress(null);
+  }
 }

@@ -117,7 +117,7 @@ export function startFormPage(document, sendForm) {
     // The text is gone from the page once the message is made.
     dataField.value = "";
     updateCount();
-    if (outcome.sent) view.showSent(outcome.where, outcome.receipt);
+    if (outcome.sent) view.showSent(outcome.where, outcome.receipt, outcome.copyKept !== false);
     else view.showMessage(outcome.message, outcome.where);
   }
 
@@ -145,8 +145,9 @@ export function startFormPage(document, sendForm) {
     view.say("Encrypting…");
     try {
       const checked = { action: form.getAttribute("action"), keyLine: keyLine(), text: dataField.value, host,
-        writesLocally, replies: isDrop && writesLocally && !noReplies.checked, drop: form.action };
-      show(await sendForm(checked, (text) => view.say(text)));
+        writesLocally, replies: isDrop && writesLocally && !noReplies.checked, drop: form.action,
+        unprotected: plainHttp };
+      show(await sendForm(checked, (text) => view.say(text), (percent) => view.showProgress(percent)));
     } finally {
       submitButton.disabled = false;
       form.removeAttribute("aria-busy");
@@ -180,6 +181,7 @@ export function startFormPage(document, sendForm) {
   });
   if (isDrop) {
     byId("copy-receipt").addEventListener("click", () => view.copyReceipt());
+    byId("save-receipt").addEventListener("click", () => view.saveReceipt());
     byId("no-replies-choice").hidden = !writesLocally;
     noReplies.addEventListener("change", sayWhetherReceipt);
     sayWhetherReceipt();
@@ -187,7 +189,9 @@ export function startFormPage(document, sendForm) {
     byId("copy").addEventListener("click", () => view.copyMessage());
     byId("download").addEventListener("click", () => view.downloadMessage());
   }
-  byId("another").addEventListener("click", () => view.showForm());
+  byId("another").addEventListener("click", () => {
+    if (view.mayWriteAnother()) view.showForm();
+  });
   byId("plain-http").hidden = !plainHttp;
   sayWhereEncrypted();
   updateCount();

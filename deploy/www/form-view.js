@@ -1,16 +1,30 @@
 // What the form page shows: the reports next to the fields they concern,
 // what the page read from a key, the count under the text, the status line
-// that screen readers announce, and the result (the message with its copy
-// and download buttons, or the word that a drop has it and the receipt for
-// replies with its copy button).
+// that screen readers announce, a drop's progress bar while the browser
+// works, and the result (the message with its copy and download buttons, or
+// the word that a drop has it and the receipt for replies with its copy
+// and save buttons).
 
 import { aboutKey } from "./key-field.js";
-import { ENCRYPTED_HERE, SENT_ENCRYPTED_HERE } from "./where-encrypted.js";
+import { ENCRYPTED_HERE, SENT_ENCRYPTED_HERE, SENT_UNPROTECTED, SENT_UNPROTECTED_LINE } from "./where-encrypted.js";
+import { WorkProgress } from "./work-progress.js";
 
 const MESSAGE_FILE_NAME = "scrivlet-message.txt";
+const RECEIPT_FILE_NAME = "receipt.txt";
+export const SENT_LINE = "Your message was sent. Only the recipient can read it.";
 export const SENT = "Your message was sent. Your text has been cleared from the page.";
 export const SENT_WITH_RECEIPT =
   "Your message was sent. Your text has been cleared from the page. Write down your receipt now.";
+export const SENT_UNPROTECTED_STATUS =
+  "Your message was sent, unprotected on its way to the server. Your text has been cleared from the page.";
+// "Write another message" under a receipt: the first press asks.
+export const ANOTHER_CONFIRMED = "I have my receipt: write another message";
+export const ASK_BEFORE_ANOTHER = `The receipt is still here. Press "${ANOTHER_CONFIRMED}" once you have it.`;
+
+// The receipt file's lines: the receipt and where to use it.
+export function receiptFile(receipt, repliesAddress) {
+  return `Receipt: ${receipt}\nRead replies at: ${repliesAddress}\n`;
+}
 
 export class FormView {
   #message = "";
@@ -19,6 +33,15 @@ export class FormView {
     this.document = document;
     this.byId = (id) => document.getElementById(id);
     this.messageBox = this.byId("message");
+    const progressBox = this.byId("work-progress");
+    this.progress = progressBox ? new WorkProgress(progressBox) : null;
+    this.askedBeforeAnother = false;
+    this.anotherWords = this.byId("another").textContent;
+  }
+
+  // How far the browser's work got (drop-work.js), or null once it is over.
+  showProgress(percent) {
+    this.progress?.show(percent);
   }
 
   say(text) {
@@ -101,14 +124,50 @@ export class FormView {
   // The drop has the message: the word that it was sent, and the receipt
   // for replies when there is one. A drop's page offers no copy of the
   // message to keep: a file on the writer's device would only show that
-  // they wrote.
-  showSent(where, receipt) {
+  // they wrote. After "Send my text unprotected" the word says how the
+  // text went.
+  showSent(where, receipt, copyKept = true) {
+    const unprotected = where === SENT_UNPROTECTED;
     this.#showResult(where);
+    this.byId("sent").textContent = unprotected ? SENT_UNPROTECTED_LINE : SENT_LINE;
     this.byId("receipt").textContent = receipt ?? "";
     this.byId("receipt-box").hidden = !receipt;
+    this.byId("copy-not-kept").hidden = copyKept;
     this.byId("next-step").hidden = Boolean(receipt);
+    this.#forgetAskingBeforeAnother();
     this.byId("sent").focus();
-    this.say(receipt ? SENT_WITH_RECEIPT : SENT);
+    this.say(receipt ? SENT_WITH_RECEIPT : unprotected ? SENT_UNPROTECTED_STATUS : SENT);
+  }
+
+  // Whether "Write another message" may clear the page: a receipt still
+  // shown is cleared only on a second press, once the page has asked.
+  mayWriteAnother() {
+    const receiptShown = this.byId("receipt-box") && !this.byId("receipt-box").hidden;
+    if (!receiptShown || this.askedBeforeAnother) return true;
+    this.askedBeforeAnother = true;
+    const ask = this.byId("another-confirm");
+    ask.hidden = false;
+    this.byId("another").textContent = ANOTHER_CONFIRMED;
+    this.say(ASK_BEFORE_ANOTHER);
+    // The question and the button under it, both on the screen.
+    ask.focus({ preventScroll: true });
+    ask.scrollIntoView({ block: "nearest" });
+    this.byId("another").scrollIntoView({ block: "nearest" });
+    return false;
+  }
+
+  #forgetAskingBeforeAnother() {
+    if (!this.byId("another-confirm")) return;
+    this.askedBeforeAnother = false;
+    this.byId("another-confirm").hidden = true;
+    this.byId("another").textContent = this.anotherWords;
+  }
+
+  // The receipt as a small text file, which the page warns about first.
+  saveReceipt() {
+    const address = this.byId("receipt-replies").querySelector("a").href;
+    this.#download(receiptFile(this.byId("receipt").textContent, address), RECEIPT_FILE_NAME);
+    this.say(`Saved the receipt as ${RECEIPT_FILE_NAME}.`);
   }
 
   async copyReceipt() {
@@ -169,14 +228,18 @@ export class FormView {
   }
 
   downloadMessage() {
+    this.#download(this.#message, MESSAGE_FILE_NAME);
+    this.say(`Saved the message as ${MESSAGE_FILE_NAME}.`);
+  }
+
+  #download(text, name) {
     const link = this.document.createElement("a");
-    link.href = URL.createObjectURL(new Blob([this.#message], { type: "text/plain" }));
-    link.download = MESSAGE_FILE_NAME;
+    link.href = URL.createObjectURL(new Blob([text], { type: "text/plain" }));
+    link.download = name;
     this.document.body.append(link);
     link.click();
     link.remove();
     setTimeout(() => URL.revokeObjectURL(link.href), 60000);
-    this.say(`Saved the message as ${MESSAGE_FILE_NAME}.`);
   }
 
   // The form again, for another text.
@@ -184,6 +247,7 @@ export class FormView {
     this.#message = "";
     if (this.messageBox) this.messageBox.value = "";
     if (this.byId("receipt")) this.byId("receipt").textContent = "";
+    this.#forgetAskingBeforeAnother();
     this.byId("result").hidden = true;
     this.byId("form").hidden = false;
     this.byId("notices").hidden = false;

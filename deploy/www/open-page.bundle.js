@@ -1486,7 +1486,10 @@ const { DerCursor, OCTET_STRING } = modules["key-der.js"];
 const { findPemBlock } = modules["pem-block.js"];
 const { printableText } = modules["printable-text.js"];
 const { ProtectionProblem, WrongPassphrase, decryptPrivateKeyInfo, readEncryptedPrivateKeyInfo } = modules["protected-key.js"];
-const { BIT_STRING, DerFault, RSA_ENCRYPTION_OID, SEQUENCE, derElement } = modules["rsa-der.js"];
+const {
+  BIT_STRING, DerFault, RSA_ENCRYPTION_OID, SEQUENCE, derElement, rsaPublicKey: encodeRsaPublicKey,
+  subjectPublicKeyInfo: encodePublicKeyInfo,
+} = modules["rsa-der.js"];
 
 // The first MiB of a key file is all that is read.
 const MOST_KEY_FILE_BYTES = 1 << 20;
@@ -1643,7 +1646,16 @@ function inspectKeyFile(bytes, name) {
   return { file, numbers: decodePrivateKey(der), pem, der };
 }
 
-// A private key ready to open messages: { cryptoKey, modulusBytes, bits }.
+// A positive number's bytes, without leading zeros.
+function unsignedBytes(number) {
+  const hex = number.toString(16);
+  const even = hex.length % 2 ? `0${hex}` : hex;
+  return Uint8Array.from({ length: even.length / 2 }, (_, at) => parseInt(even.slice(2 * at, 2 * at + 2), 16));
+}
+
+// A private key ready to open messages: { cryptoKey, modulusBytes, bits,
+// publicKeyInfo }, the last the DER of its public half, with which a
+// visitor's page writes to the key it unlocked.
 async function usableKey(file, numbers) {
   const quoted = `'${file}'`;
   const bits = bitCount(numbers.n);
@@ -1667,7 +1679,8 @@ async function usableKey(file, numbers) {
   } finally {
     pkcs8.fill(0);
   }
-  return { cryptoKey, modulusBytes: Math.ceil(bits / 8), bits };
+  const publicKeyInfo = encodePublicKeyInfo(encodeRsaPublicKey(unsignedBytes(numbers.n), unsignedBytes(numbers.e)));
+  return { cryptoKey, modulusBytes: Math.ceil(bits / 8), bits, publicKeyInfo };
 }
 
 // The key of an inspected file; `passphrase` (a text) for a protected one.

@@ -2,10 +2,12 @@
 // --replies): the visitor types the receipt; the page checks it here,
 // derives the box ID and read secret from it (box-secrets.js), asks the drop
 // for the conversation (replies-read.js), opens it with the receipt
-// (replies-open.js) and shows every reply as plain text, oldest first. Then
-// the visitor may write back (write-back.js). The receipt never leaves the
-// page; what it derives is kept in this page's memory only, for writing back.
-// No text is ever put into the page as markup.
+// (replies-open.js) and shows every entry as plain text, oldest first: the
+// visitor's own messages and the replies. Then the visitor may write back
+// (write-back.js). The receipt never leaves the page; what it derives and
+// the key it unlocks are kept in this page's memory only, for writing back
+// and showing the conversation again. No text is ever put into the page as
+// markup.
 
 import { boxSecrets } from "./box-secrets.js";
 import { visibleText } from "./printable-text.js";
@@ -14,7 +16,8 @@ import { receiptProblem } from "./receipt-check.js";
 import { openReplies, repliesSummary, unlockReplyKey } from "./replies-open.js";
 import { askForReplies } from "./replies-read.js";
 import { distributionHost, pageCanWrite } from "./where-encrypted.js";
-import { FOLLOW_UP_SENT, NO_TEXT, writeBack } from "./write-back.js";
+import { WorkProgress } from "./work-progress.js";
+import { FOLLOW_UP_SENT, FOLLOW_UP_SENT_NO_COPY, NO_TEXT, writeBack } from "./write-back.js";
 
 export function startRepliesPage(document) {
   const $ = (id) => document.getElementById(id);
@@ -23,8 +26,11 @@ export function startRepliesPage(document) {
   const drop = receiptForm.dataset.drop ?? "";
   const keyLine = writeBackForm.dataset.key ?? "";
   const host = distributionHost(document);
-  // The secrets of the conversation shown, for writing back.
+  const progress = new WorkProgress($("work-progress"));
+  // The conversation shown: the receipt's secrets and the unlocked reply
+  // key, for writing back and reading again.
   let secrets = null;
+  let unlocked = null;
 
   function say(text) {
     $("status").textContent = text;
@@ -38,6 +44,7 @@ export function startRepliesPage(document) {
 
   function entryOf(reply) {
     const entry = document.createElement("li");
+    if (reply.own) entry.className = "own";
     const heading = document.createElement("h3");
     heading.textContent = reply.label;
     const stored = document.createElement("p");
@@ -60,6 +67,7 @@ export function startRepliesPage(document) {
 
   function forgetConversation() {
     secrets = null;
+    unlocked = null;
     $("replies").replaceChildren();
     $("conversation").hidden = true;
     $("write-back").hidden = true;
@@ -72,22 +80,31 @@ export function startRepliesPage(document) {
     $("receipt").focus();
   }
 
-  // The conversation of a receipt that reads as one, shown.
-  async function readConversation(receipt) {
+  // The conversation of the secrets, read and opened with the unlocked key,
+  // shown; the receipt's report when it cannot be read.
+  async function showConversation(derived, receipt) {
     say("Reading the replies…");
-    const derived = await boxSecrets(receipt);
     const answer = await askForReplies(drop, derived);
     if (answer.report) return refuse(answer.report);
     say("Opening the replies…");
-    const unlocked = await unlockReplyKey(answer.key, receipt);
-    if (unlocked.report) return refuse(unlocked.report);
+    if (!unlocked) {
+      const opening = await unlockReplyKey(answer.key, receipt);
+      if (opening.report) return refuse(opening.report);
+      unlocked = opening;
+    }
     const opened = await openReplies(answer.replies, unlocked.key);
     secrets = derived;
     $("replies").replaceChildren(...opened.map(entryOf));
     $("conversation").hidden = false;
     $("write-back").hidden = !(pageCanWrite(host) && keyLine);
-    $("follow-up-sent").hidden = true;
     say(repliesSummary(opened));
+  }
+
+  // The conversation of a receipt that reads as one, shown.
+  async function readConversation(receipt) {
+    unlocked = null;
+    $("follow-up-sent").hidden = true;
+    await showConversation(await boxSecrets(receipt), receipt);
   }
 
   receiptForm.addEventListener("submit", async (event) => {
@@ -115,17 +132,21 @@ export function startRepliesPage(document) {
     }
     showProblem("write-back-problem", "");
     say("Encrypting…");
-    const outcome = await writeBack({ drop, keyLine, host, text, secrets }, say);
+    const outcome = await writeBack({ drop, keyLine, host, text, secrets, replyKeyLine: unlocked.keyLine }, say,
+      (percent) => progress.show(percent));
     if (!outcome.sent) {
       showProblem("write-back-problem", `${outcome.report} ${outcome.hint}`);
       say(`Not sent: ${outcome.report}`);
       return;
     }
     $("follow-up").value = "";
-    $("follow-up-sent").textContent = FOLLOW_UP_SENT;
+    // The conversation again, with the message just sent.
+    if (outcome.copyKept) await showConversation(secrets, null);
+    // Said once, where the focus goes: the status line keeps quiet.
+    $("follow-up-sent").textContent = outcome.copyKept ? FOLLOW_UP_SENT : FOLLOW_UP_SENT_NO_COPY;
     $("follow-up-sent").hidden = false;
     $("follow-up-sent").focus();
-    say(FOLLOW_UP_SENT);
+    say("");
   }
 
   writeBackForm.addEventListener("submit", async (event) => {

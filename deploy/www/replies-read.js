@@ -1,6 +1,7 @@
 // Asks the drop for a conversation: the box ID and the read secret a receipt
 // derives (box-secrets.js), posted as "box" and "read", answered in JSON
-// { key, replies: [{ stored, message }] }. An unknown box and a wrong read
+// { key, replies: [{ stored, message, from }] }, "from" "visitor" for the
+// visitor's own copies (own-copy.js), else "recipient". An unknown box and a wrong read
 // secret get one answer from the drop (404), and one text here, which does
 // not say which of the two it was.
 
@@ -9,9 +10,11 @@ export const NO_CONVERSATION =
 export const UNREACHABLE = "The server could not be reached. Check the connection and try again.";
 export const UNREADABLE = "The server's answer could not be read. Try again in a moment.";
 
+const SIDES = ["recipient", "visitor"];
+
 const isReply = (reply) =>
   reply !== null && typeof reply === "object" && Number.isSafeInteger(reply.stored) && reply.stored >= 0 &&
-  typeof reply.message === "string";
+  typeof reply.message === "string" && SIDES.includes(reply.from);
 
 // { key, replies } of a conversation, or { report } with what to tell the
 // visitor, from the drop's status and body.

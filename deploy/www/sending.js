@@ -1,12 +1,15 @@
 // What the page does with a form that passed its checks, without touching
 // the page: each way of sending resolves to the outcome to show,
 //   { message, where }           the message, and where it was encrypted;
-//   { sent: true, where }        the drop has it;
+//   { sent: true, where }        the drop has it (with a `receipt`, and
+//                                `copyKept: false` when the visitor's own
+//                                copy could not be kept);
 //   { failure, outcome }         what went wrong ({ field, report, hint })
 //                                and what did not happen ("Not encrypted").
-// A form is { action, keyLine, text, host, writesLocally }: the address it
-// posts to, the key line and text to send, the distribution host, and
-// whether the browser can write the message.
+// A form is { action, keyLine, text, host, writesLocally, unprotected }:
+// the address it posts to, the key line and text to send, the distribution
+// host, whether the browser can write the message, and whether the page
+// came over plain HTTP from another machine.
 
 import { readAnswer } from "./answer.js";
 import { newConversation } from "./conversation.js";
@@ -14,9 +17,10 @@ import { postToDrop } from "./drop-answer.js";
 import { workFields } from "./drop-work.js";
 import { formBody } from "./form-size.js";
 import { KeyRefusal, writeMessage } from "./message-writer.js";
+import { keepOwnCopy } from "./own-copy.js";
 import { appendReplyBlock } from "./reply-block.js";
 import {
-  ENCRYPTED_BY_SERVER, ENCRYPTED_HERE, SENT_ENCRYPTED_BY_SERVER, SENT_ENCRYPTED_HERE,
+  ENCRYPTED_BY_SERVER, ENCRYPTED_HERE, SENT_ENCRYPTED_BY_SERVER, SENT_ENCRYPTED_HERE, SENT_UNPROTECTED,
 } from "./where-encrypted.js";
 
 // A key the program would refuse, refused with the program's own answer.
@@ -87,17 +91,18 @@ export const NO_RECEIPT = {
 
 // One try: the receipt and reply key are made while the browser does its
 // work against floods. { answer, where, conversation } or { refusal }.
-async function sendOnce(form, say) {
+async function sendOnce(form, say, progress) {
   const wantsReplies = Boolean(form.replies && form.writesLocally);
   const [conversation, work] = await Promise.all([
-    wantsReplies ? newConversation(form.drop).catch(() => null) : null, workFields(form.action, say)]);
+    wantsReplies ? newConversation(form.drop).catch(() => null) : null, workFields(form.action, say, progress)]);
   if (wantsReplies && !conversation) return { refusal: { failure: NO_RECEIPT, outcome: "Not sent" } };
   const { written, refusal } = await writeForDrop(form, conversation);
   if (refusal) return { refusal };
   say("Sending…");
   if (work.refusal) return { answer: work.refusal };
   if (written === null) {
-    return { answer: await postToDrop(form.action, "data", form.text, work.fields), where: SENT_ENCRYPTED_BY_SERVER };
+    return { answer: await postToDrop(form.action, "data", form.text, work.fields),
+      where: form.unprotected ? SENT_UNPROTECTED : SENT_ENCRYPTED_BY_SERVER };
   }
   const more = conversation ? conversation.fields : [];
   return { answer: await postToDrop(form.action, "message", written, work.fields, more), where: SENT_ENCRYPTED_HERE,
@@ -108,11 +113,13 @@ async function sendOnce(form, say) {
 // the drop, otherwise the text, with the proof of work the drop asks for.
 // A form with `replies` (and the drop's absolute URL as `drop`) starts a
 // conversation when the browser writes the message: the outcome then
-// carries the `receipt` to show. `say` tells the visitor how far it got.
-export async function sendToDrop(form, say) {
+// carries the `receipt` to show, and the visitor's own copy of the text is
+// kept in the conversation. `say` tells the visitor what happens,
+// `progress(percent)` how far the work got (drop-work.js).
+export async function sendToDrop(form, say, progress = () => {}) {
   let sent;
   for (let tries = 1; ; tries++) {
-    sent = await sendOnce(form, say);
+    sent = await sendOnce(form, say, progress);
     if (sent.refusal) return sent.refusal;
     if (!sent.answer.taken || tries === CONVERSATION_TRIES) break;
   }
@@ -120,5 +127,9 @@ export async function sendToDrop(form, say) {
   if (!answer.sent) {
     return { failure: { field: "form", report: answer.report, hint: answer.hint }, outcome: "Not sent" };
   }
-  return conversation ? { sent: true, where, receipt: conversation.receipt } : { sent: true, where };
+  if (!conversation) return { sent: true, where };
+  const copy = await keepOwnCopy({ drop: form.action, replyKeyLine: conversation.replyKeyLine, host: form.host,
+    text: form.text, secrets: conversation.secrets, first: true });
+  const outcome = { sent: true, where, receipt: conversation.receipt };
+  return copy.kept ? outcome : { ...outcome, copyKept: false };
 }

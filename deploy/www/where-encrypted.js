@@ -14,6 +14,12 @@ export const WILL_SEND_FOR_KEY =
   "Encrypted by the server: your text will be sent to it, since this browser cannot use this key.";
 export const SENT_ENCRYPTED_HERE = "Your text was encrypted in this browser; only the encrypted message was sent.";
 export const SENT_ENCRYPTED_BY_SERVER = "Your text was sent to the server, which encrypted it before delivering it.";
+// After "Send my text unprotected" (form-page.js): the word that it was
+// sent says how it went.
+export const SENT_UNPROTECTED_LINE =
+  "Your message was sent. Your text travelled unprotected to the server, which then encrypted it for the recipient.";
+export const SENT_UNPROTECTED =
+  "Anyone on the way, such as the network you are on, could have read your text before it reached the server.";
 export const WILL_SEND_ENCRYPTED = "Your text is encrypted in this browser; only the encrypted message is sent.";
 export const WILL_SEND_TEXT_FOR_KEY =
   "Your text will be sent to the server, which encrypts it: this browser cannot use this key.";

@@ -91,7 +91,8 @@ std::string ConversationJson(const Answer& answer) {
     for (size_t at = 0; at < answer.replies.size(); ++at) {
         if (at > 0) out += ',';
         out += "{\"stored\":" + std::to_string(answer.replies[at].stored) +
-               ",\"message\":" + JsonBytes(answer.replies[at].message) + "}";
+               ",\"message\":" + JsonBytes(answer.replies[at].message) +
+               ",\"from\":" + (answer.replies[at].fromVisitor ? "\"visitor\"" : "\"recipient\"") + "}";
     }
     return out + "]}\n";
 }
@@ -181,17 +182,20 @@ std::string ConversationPage(const Answer& answer, const AnswerPage& page) {
     std::string body = PageHead("Your conversation", page) +
                        "<p>Each message below is encrypted for the key your receipt unwraps.</p>\n";
     for (const StoredReply& reply : answer.replies) {
-        body += "<section class=\"reply\">\n<p>" + StoredAt(reply.stored) + "</p>\n<pre>" +
-                Html(reply.message) + "</pre>\n</section>\n";
+        body += std::string("<section class=\"reply\">\n<h2>") +
+                (reply.fromVisitor ? "Your message" : "Message for you") + "</h2>\n<p>" +
+                StoredAt(reply.stored) + "</p>\n<pre>" + Html(reply.message) + "</pre>\n</section>\n";
     }
     return body + "<h2>Your reply key, wrapped</h2>\n<pre>" + Html(answer.wrappedKey) + "</pre>\n" + kPageEnd;
 }
 
-// A reply's answer, or a refused reading back: the text and the status.
+// A reply's or a copy's answer, or a refused reading back: the text and the status.
 std::string NoticePage(const Answer& answer, const AnswerPage& page) {
-    const std::string heading = answer.readsBack       ? "No conversation found"
-                                : answer.status == 200 ? "Your reply was stored"
-                                                       : "Your reply was not stored";
+    const std::string heading = answer.readsBack                           ? "No conversation found"
+                                : answer.keepsCopy && answer.status == 200 ? "Your copy was kept"
+                                : answer.keepsCopy                         ? "Your copy was not kept"
+                                : answer.status == 200                     ? "Your reply was stored"
+                                                                           : "Your reply was not stored";
     return PageHead(heading, page) + "<p class=\"report\">" + HtmlPrintable(answer.text) + "</p>\n" +
            Details("The server answered with status " + std::to_string(answer.status) + ".") + kPageEnd;
 }
@@ -266,7 +270,7 @@ void WriteAnswer(std::ostream& output, const Answer& answer, bool json, const An
                << "}\n";
     } else {
         output << "Content-Type: text/html; charset=utf-8\r\n\r\n";
-        if (answer.anyOrigin || answer.readsBack) {
+        if (answer.anyOrigin || answer.readsBack || answer.keepsCopy) {
             output << NoticePage(answer, page);
         } else {
             output << (sent ? SentPage(answer, page) : RefusalPage(answer, page));

@@ -9,8 +9,11 @@
 // when the drop asks for no work.
 // A conversation read back (drop/box_read.h) is
 // {"key":"<wrapped key>","replies":[{"stored":<seconds since 1970>,
-// "message":"<message>"},...]}, oldest first, line feeds as "\n"; its HTML
-// page shows the wrapped key and each message with its time in UTC. The
+// "message":"<message>","from":"recipient"},...]}, oldest first, line feeds
+// as "\n", "from" "visitor" for the visitor's own copies; its HTML page
+// shows the wrapped key and each message with its time in UTC and whose it
+// is. The HTML page of a copy kept is "Your copy was kept" or "Your copy
+// was not kept". The
 // HTML page of a reply is "Your reply was stored" or "Your reply was not
 // stored", of a refused reading back "No conversation found", each with
 // the answer's text and its status under "Details".
@@ -32,10 +35,12 @@ struct AnswerPage {
     std::string form = "/scrivlet/";
 };
 
-// A message in a conversation's box and the second it was stored.
+// A message in a conversation's box, the second it was stored, and
+// whether it is the visitor's own copy (drop/box_copy.h).
 struct StoredReply {
     int64_t stored = 0;
     std::string message;
+    bool fromVisitor = false;
 };
 
 struct Answer {
@@ -63,6 +68,9 @@ struct Answer {
     // For a refused reading back: its page speaks of the conversation, not
     // of a message sent.
     bool readsBack = false;
+    // For the visitor's copy of a message (drop/box_copy.h): its page speaks
+    // of the copy.
+    bool keepsCopy = false;
 };
 
 Answer Refusal(int status, const std::string& text);

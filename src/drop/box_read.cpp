@@ -1,9 +1,8 @@
 #include "drop/box_read.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 
+#include "drop/box_entries.h"
 #include "drop/box_lock.h"
 #include "drop/box_store.h"
 #include "drop/drop_texts.h"
@@ -15,12 +14,11 @@ Answer Conversation(const std::string& box) {
     Answer answer;
     answer.isConversation = true;
     if (!ReadBoxFile(box + "/key", answer.wrappedKey)) return Refusal(500, kNotStored);
-    for (long number = 1; number <= kLargestRepliesPerBox + 1; ++number) {
-        const std::string path = box + "/" + ReplyName(number);
-        struct stat status;
+    for (const BoxEntry& entry : BoxEntries(box)) {
         StoredReply reply;
-        if (stat(path.c_str(), &status) != 0 || !ReadBoxFile(path, reply.message)) break;
-        reply.stored = static_cast<int64_t>(status.st_mtime);
+        if (!ReadBoxFile(entry.path, reply.message)) break;
+        reply.stored = entry.stored;
+        reply.fromVisitor = entry.side == EntrySide::kVisitor;
         answer.replies.push_back(std::move(reply));
     }
     return answer;

@@ -1,7 +1,8 @@
 // A visitor reading their conversation: the form's "box" and "read" (the
 // read secret). When SHA-256 of the read secret is the box's, the answer
-// holds the wrapped reply key and the box's replies, oldest first, each
-// with the second it was stored (its file's time). An unknown box, a box ID
+// holds the wrapped reply key and the box's entries (drop/box_entries.h),
+// oldest first, each with the second it was stored (its file's time) and
+// whether it is the visitor's own copy. An unknown box, a box ID
 // that is no box ID and a wrong read secret get the same answer, 404
 // kNoConversation, after the same work: a missing box's hash is compared
 // with a stand-in. A box is read under its shared lock (drop/box_lock.h),

@@ -4,8 +4,9 @@
 //   token    the reply token's SHA-256, likewise
 //   key      the reply key's private half as the visitor's browser wrapped it
 //   public   the reply key's line and a line feed
-//   reply-N  the Nth message for the visitor, from 1: the drop's
-//            acknowledgement, then the recipient's replies
+//   reply-N, sent-N  the conversation's messages in order (drop/box_entries.h):
+//            reply-1 the drop's acknowledgement, then the recipient's
+//            replies and the visitor's own copies
 // Folders are 0750 and files 0640, or 02750 and 0640 of the settings'
 // group; each file is written whole and flushed. A box is made complete in
 // a folder ".pending-XXXXXX" beside the boxes, with a random name, and

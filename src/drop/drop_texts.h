@@ -56,3 +56,7 @@ const char kReplyStored[] = "The reply was stored.";
 const char kNotThisConversation[] = "This reply's token is not the conversation's.";
 const char kNotForReplyKey[] = "not a message for this conversation's reply key: ";
 const char kBoxFull[] = "This conversation holds as many replies as this drop keeps. Nothing was stored.";
+// The visitor's own copy of a message (drop/box_copy.h).
+const char kCopyKept[] = "Your copy was kept.";
+const char kBothCopies[] = "The form holds both \"copy\" and \"first-copy\": send one of them.";
+const char kOpeningCopyKept[] = "This conversation holds your first message already. Nothing was stored.";

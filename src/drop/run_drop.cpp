@@ -6,6 +6,7 @@
 
 #include "common/globals.h"
 #include "drop/acknowledgement.h"
+#include "drop/box_copy.h"
 #include "drop/box_expiry.h"
 #include "drop/box_lock.h"
 #include "drop/box_read.h"
@@ -146,6 +147,12 @@ Answer Handle(DropSettings& settings) {
         Answer read = ReadBox(settings.stateDir, submission.box.id, submission.read);
         read.readsBack = !read.isConversation;
         return read;
+    }
+    if (submission.keepsCopy) {
+        Answer kept = StoreCopy(settings, submission.box.id, submission.read, submission.copy,
+                                submission.firstCopy ? EntryPlace::kOpening : EntryPlace::kNext);
+        kept.keepsCopy = true;
+        return kept;
     }
     if (submission.repliesToBox) {
         Answer stored = StoreReply(settings, submission.box.id, submission.token, submission.message);

@@ -51,6 +51,20 @@ Submission ReadsBox(const FieldMap& fields) {
     return submission;
 }
 
+Submission KeepsCopy(const FieldMap& fields) {
+    const auto later = fields.find("copy");
+    const auto first = fields.find("first-copy");
+    if (later != fields.end() && first != fields.end()) return Refused(400, kBothCopies);
+    Submission submission;
+    submission.accepted = true;
+    submission.keepsCopy = true;
+    submission.box.id = fields.at("box");
+    submission.read = fields.at("read");
+    submission.firstCopy = first != fields.end();
+    submission.copy = submission.firstCopy ? first->second : later->second;
+    return submission;
+}
+
 Submission WritesBack(const FieldMap& fields, const DropKey& key) {
     Submission submission = Checked(fields.at("message"), key);
     submission.writesBack = submission.accepted;
@@ -101,10 +115,11 @@ Submission ReadPost(const FormRequest& form, const DropKey& key) {
     const auto data = form.fields.find("data");
     const auto none = form.fields.end();
     if (message != none && data != none) return Refused(400, kBothFields);
-    if (message == none && form.fields.count("read") && form.fields.count("box"))
-        return ReadsBox(form.fields);
-    if (message != none && form.fields.count("read") && form.fields.count("box"))
-        return WritesBack(form.fields, key);
+    const bool opensBox = form.fields.count("read") && form.fields.count("box");
+    if (message == none && opensBox && (form.fields.count("copy") || form.fields.count("first-copy")))
+        return KeepsCopy(form.fields);
+    if (message == none && opensBox) return ReadsBox(form.fields);
+    if (message != none && opensBox) return WritesBack(form.fields, key);
     if (message != none && form.fields.count("token") && form.fields.count("box"))
         return RepliesToBox(form.fields);
     if (HoldsBoxFields(form.fields)) return WithBox(form.fields, key);
@@ -127,7 +142,8 @@ Submission ReadSubmission(const char* contentLength, const DropKey& key) {
     if (form.outcome == FormRequest::Outcome::kTooLarge) return Refused(413, kTooLarge);
     if (form.outcome == FormRequest::Outcome::kIncomplete) return Refused(400, kIncomplete);
     const Submission submission = ReadPost(form, key);
-    if (!submission.accepted || submission.asksForChallenge || submission.readsBox || submission.repliesToBox)
+    if (!submission.accepted || submission.asksForChallenge || submission.readsBox ||
+        submission.repliesToBox || submission.keepsCopy)
         return submission;
     return WithWork(submission, form.fields);
 }

@@ -19,7 +19,8 @@
 // kWorkFieldsRoom bytes larger.
 //
 // A form of "box" and "read" without "message" reads a conversation back
-// (drop/box_read.h).
+// (drop/box_read.h); with "copy" or "first-copy" it keeps the visitor's
+// own copy of a message in the box (drop/box_copy.h).
 // A form of "box", "read" and "message" is the visitor writing back in
 // their conversation: the message is delivered as any other.
 // A form of "box", "token" and "message" is a reply to a conversation
@@ -57,6 +58,11 @@ struct Submission {
     BoxFields box;
     // True for a form that reads the conversation in box.id with `read`.
     bool readsBox = false;
+    // True for a form that keeps the visitor's `copy` in the box.id opened
+    // with `read`; `firstCopy` for the copy of the opening message.
+    bool keepsCopy = false;
+    bool firstCopy = false;
+    std::string copy;
     // True for a message that the visitor writes back in the conversation in
     // box.id, opened with `read`.
     bool writesBack = false;

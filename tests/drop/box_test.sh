@@ -197,7 +197,8 @@ import json, os, sys
 box = sys.argv[1]
 reply = open(box + "/reply-1").read()
 print(json.dumps({"key": open(box + "/key").read(),
-                  "replies": [{"stored": int(os.stat(box + "/reply-1").st_mtime), "message": reply}]},
+                  "replies": [{"stored": int(os.stat(box + "/reply-1").st_mtime), "message": reply,
+                               "from": "recipient"}]},
                  separators=(",", ":")))' "$box")"
 [[ "$(body_of read)" == "$expected" ]] || fail "read: $(body_of read)"
 body_of read | python3 -c 'import json, sys; sys.stdout.write(json.load(sys.stdin)["replies"][0]["message"])' >"$WORK/read-reply-1"
@@ -343,6 +344,77 @@ run write_back "$WORK/write_back.form"
 (($(wc -l <"$state/deliveries") == counted + 1)) || fail "write_back: not counted"
 (($(stat -c %Y "$box") >= before)) || fail "write_back: the box was not renewed"
 find "$maildir/new" -type f -delete
+
+echo "== the visitor's copies"
+# The visitor's own messages, encrypted for the reply key, kept in order
+# with the replies: the first message's copy at place 0, later ones after
+# the last entry, each within the box's bounds.
+message_for "Key:reply:$HEX2048" "what I wrote first" >"$WORK/first-copy.msg"
+message_for "Key:reply:$HEX2048" "what I wrote back" >"$WORK/copy.msg"
+forms <<LINES
+first_copy	box=$box_id	read=read-secret	first-copy=@$WORK/first-copy.msg
+copy	box=$box_id	read=read-secret	copy=@$WORK/copy.msg
+copy_wrong_read	box=$box_id	read=read-secreT	copy=@$WORK/copy.msg
+copy_unknown_box	box=fedcba9876543210fedcba9876543210	read=read-secret	copy=@$WORK/copy.msg
+copy_for_drop	box=$box_id	read=read-secret	copy=@$WORK/follow-up.msg
+copy_both	box=$box_id	read=read-secret	copy=@$WORK/copy.msg	first-copy=@$WORK/first-copy.msg
+LINES
+copies_held() { find "$box" -name 'sent-*' | wc -l; }
+for row in "copy_wrong_read|404 Not Found|No conversation has this receipt." \
+  "copy_unknown_box|404 Not Found|No conversation has this receipt." \
+  "copy_for_drop|400 Bad Request|not a message for this conversation's reply key: it was written for key ID \"alice\", this drop's key has key ID \"reply\"" \
+  "copy_both|400 Bad Request|The form holds both \"copy\" and \"first-copy\": send one of them."; do
+  IFS='|' read -r name status text <<<"$row"
+  run "$name" "$WORK/$name.form"
+  expect_refusal_kept "$name" "Status: $status" "$text"
+  [[ "$(copies_held)" == 0 ]] || fail "$name: a copy was kept: $(ls -A "$box")"
+done
+[[ "$(delivered)" == 0 ]] || fail "copies: something was delivered"
+# copy_kept NAME FILE ENTRY: the answer, and FILE kept whole as ENTRY.
+copy_kept() {
+  [[ "$(status_of "$1")" == "Status: 200 OK" ]] || fail "$1: $(status_of "$1") $(cat "$WORK/$1.err")"
+  [[ "$(body_of "$1")" == "$(json_answer true "Your copy was kept.")" ]] || fail "$1: answer $(body_of "$1")"
+  cmp -s "$2" "$box/$3" || fail "$1: not kept as $3: $(ls -A "$box")"
+  [[ "$(stat -c %a "$box/$3")" == 640 ]] || fail "$1: mode $(stat -c %a "$box/$3")"
+}
+run first_copy "$WORK/first_copy.form"
+copy_kept first_copy "$WORK/first-copy.msg" sent-0
+run first_copy_again "$WORK/first_copy.form"
+expect_refusal_kept first_copy_again "Status: 409 Conflict" \
+  "This conversation holds your first message already. Nothing was stored."
+last=$(replies_held)
+run copy "$WORK/copy.form"
+copy_kept copy "$WORK/copy.msg" "sent-$((last + 1))"
+[[ "$(copies_held)" == 2 ]] || fail "copies: $(ls -A "$box")"
+# Read back in order, whose each entry is marked, the copies as stored.
+run read_copies "$WORK/read.form"
+body_of read_copies | python3 -c '
+import json, sys
+box, last = sys.argv[1], int(sys.argv[2])
+entries = json.load(sys.stdin)["replies"]
+names = ["sent-0"] + ["reply-%d" % number for number in range(1, last + 1)] + ["sent-%d" % (last + 1)]
+assert [entry["from"] for entry in entries] == ["visitor"] + ["recipient"] * last + ["visitor"], entries
+assert [entry["message"] for entry in entries] == [open(box + "/" + name).read() for name in names]
+' "$box" "$last" || fail "read_copies: $(body_of read_copies | head -c 300)"
+"$scrivlet_open" -k"$DROP_KEYS/rsa2048.pem" "$box/sent-0" >"$WORK/sent-0.txt" 2>&1 || fail "sent-0 does not open"
+[[ "$(cat "$WORK/sent-0.txt")" == "$(padded "what I wrote first")" ]] || fail "sent-0: $(cat "$WORK/sent-0.txt")"
+run read_copies_html "$WORK/read.form" HTTP_ACCEPT=
+[[ "$(grep -c '^<h2>Your message</h2>$' "$WORK/read_copies_html.out")" == 2 ]] ||
+  fail "read page: $(grep '^<h2>' "$WORK/read_copies_html.out")"
+[[ "$(grep -c '^<h2>Message for you</h2>$' "$WORK/read_copies_html.out")" == "$last" ]] ||
+  fail "read page: $(grep '^<h2>' "$WORK/read_copies_html.out")"
+run copy_wrong_read_html "$WORK/copy_wrong_read.form" HTTP_ACCEPT=
+grep -qxF "<h1>Your copy was not kept</h1>" "$WORK/copy_wrong_read_html.out" ||
+  fail "copy page: $(cat "$WORK/copy_wrong_read_html.out")"
+# The copies count against the box's bounds, as replies do.
+held_bytes=$(cat "$box"/reply-* "$box"/sent-* | wc -c)
+for row in "replies|replies-per-box = $((last + 2))" "bytes|bytes-per-box = $((held_bytes + $(stat -c %s "$WORK/copy.msg") - 1))"; do
+  IFS='|' read -r name bound <<<"$row"
+  write_settings "$WORK/bound.conf" "key = $KEY_FILE" "deliver = maildir $maildir" "state = $state" "work = off" "$bound"
+  run "copy_bound_$name" "$WORK/copy.form" SCRIVLET_DROP_CONFIG="$WORK/bound.conf"
+  expect_refusal_kept "copy_bound_$name" "Status: 507 Insufficient Storage" "$box_full"
+  [[ "$(copies_held)" == 2 ]] || fail "copy_bound_$name: $(ls -A "$box")"
+done
 
 echo "== expiry"
 now=$(date +%s)

@@ -9,24 +9,27 @@ scrivlet-reply in the shell.
 
 1. The visitor (profile A) sends a text from the drop page with replies on
    (the drop asks for its proof of work, as deployed) and reads the receipt
-   shown after "Sent.".
+   shown after "Sent."; the page keeps the visitor's own copy in the box.
 2. The recipient opens the message with scrivlet-open --maildir --to and
    answers it with scrivlet-reply; then, in profile B, opens the same
    message in the desk page (open.html, from the drop's own server), and
    answers it with Reply.
 3. The visitor, in a fresh profile C, types the receipt in lower case
-   without its dashes on the page that reads replies: the acknowledgement
-   comes first, then both replies, each text the bytes sent (the desk page
-   sends line breaks as CR LF, as a form does). The replies the drop holds
-   open with scrivlet-open, the wrapped key and the receipt, to those bytes.
-   The visitor writes back; scrivlet-open opens the follow-up to the text,
-   then the line that names the conversation.
+   without its dashes on the page that reads replies: the visitor's own
+   message comes first, then the acknowledgement and both replies, each
+   text the bytes sent (the desk page sends line breaks as CR LF, as a form
+   does). What the drop holds, the visitor's copy among it, opens with
+   scrivlet-open, the wrapped key and the receipt, to those bytes. The
+   visitor writes back; scrivlet-open opens the follow-up to the text, then
+   the line that names the conversation, and the conversation shown again
+   ends with the visitor's copy of it.
 4. The browsers' own record of their requests (DevTools' Network log) of
    every step, in all three profiles, holds no receipt (in either form), no
    text typed, no reply; the read secret only in the field that reads the
-   conversation, the token only in the field that stores the desk's reply.
-   Neither the server's logs nor the drop's state folder, nor the maildir,
-   hold any of them.
+   conversation or keeps the visitor's copies, the token only in the field
+   that stores the desk's reply. Neither the server's logs nor the drop's
+   state folder (where the visitor's copies are ciphertext), nor the
+   maildir, hold any of them.
 
 Screenshots go to OUTPUT_DIR; a failing step leaves
 FAILED-conversation-<step>.png there, and the steps after it do not run.
@@ -46,7 +49,7 @@ from selenium.webdriver.common.by import By
 from browser import DESKTOP, Page, page_requests, report_cases, run_cases, sent_bytes
 from drop_browser_test import (ASK_FOR_CHALLENGE, CONVERSATION_FIELDS, DROP_PATH, SENT_WITH_RECEIPT, DropContext,
                                check_conversation, check_receipt_shown, check_work, hkdf_sha256)
-from replies_browser_test import FOLLOW_UP_SENT, SUMMARY, TITLE, RepliesPage, stored_words
+from replies_browser_test import FOLLOW_UP_SENT, TITLE, ZONE, RepliesPage, stored_words
 
 VISITOR_TEXT = ("To the desk:\nThe invoices for März were paid twice — see ledger 7.\n\n"
                 "Τα τιμολόγια, Привет 😀\n\tSigned, a friend\n")
@@ -56,6 +59,7 @@ FOLLOW_UP = "Mr Larsen approved both,\non the third floor. Grüße 😀\n"
 TEXTS = (VISITOR_TEXT, REPLY_FROM_SHELL, REPLY_FROM_PAGE, FOLLOW_UP)
 ACKNOWLEDGEMENT = re.compile(r"^Received on (\d{4}-\d\d-\d\d at \d\d:\d\d) UTC\.$")
 PROFILES = ("visitor", "recipient", "visitor-again")
+SUMMARY = "1 message of yours, the acknowledgement and 2 replies."
 FAILED = "FAILED-conversation-"
 
 
@@ -152,11 +156,16 @@ def step_visitor_sends(page):
     assert page.text("status") == SENT_WITH_RECEIPT
     context.receipt = check_receipt_shown(page)
     page.screenshot("conversation-sent")
-    ((body, fields),) = form_posts(context, context.record("visitor", page.driver))
+    ((body, fields), (_, copy_fields)) = form_posts(context, context.record("visitor", page.driver))
     assert list(fields) == ["challenge", "work", "message"] + CONVERSATION_FIELDS, list(fields)
     check_work(fields)
     context.box = check_conversation(context, context.receipt, fields, body)
     context.read_secret = hkdf_sha256(context.receipt.encode("ascii"), b"scrivlet read secret", 32).hex()
+    assert list(copy_fields) == ["box", "read", "first-copy"], list(copy_fields)
+    assert copy_fields["box"] == [context.box] and copy_fields["read"] == [context.read_secret]
+    with open(context.box_file("sent-0"), encoding="ascii") as kept:
+        assert kept.read() == copy_fields["first-copy"][0]
+    assert context.open_reply("sent-0") == sent_bytes(VISITOR_TEXT)
     (message,) = context.new_arrivals(1)
     assert message == fields["message"][0]
     opened = context.opened(message)
@@ -218,13 +227,14 @@ def step_recipient_answers(page):
     assert list(fields) == ["box", "token", "message"] and fields["box"] == [context.box], list(fields)
     assert fields["token"] == [context.token]
     assert sorted(os.listdir(os.path.join(context.boxes, context.box))) == [
-        "key", "public", "read", "reply-1", "reply-2", "reply-3", "token"]
+        "key", "public", "read", "reply-1", "reply-2", "reply-3", "sent-0", "token"]
     assert not page.console_errors(), page.console_errors()
 
 
-def check_replies_shown(page):
-    """The acknowledgement, then both replies, oldest first, as the drop
-    keeps them and as they were sent."""
+def check_replies_shown(page, written_back=False):
+    """The visitor's message, the acknowledgement, then both replies (and
+    the message written back), oldest first, as the drop keeps them and as
+    they were sent."""
     context = page.context
     acknowledgement = context.open_reply("reply-1").decode("ascii")
     written = ACKNOWLEDGEMENT.match(acknowledgement).group(1)
@@ -233,15 +243,25 @@ def check_replies_shown(page):
     sent = [acknowledgement.encode("ascii"), REPLY_FROM_SHELL.encode("utf-8"), sent_bytes(REPLY_FROM_PAGE)]
     for number, text in enumerate(sent[1:], 2):
         assert context.open_reply("reply-%d" % number) == text, number
-    stored = [int(os.stat(context.box_file("reply-%d" % number)).st_mtime) for number in (1, 2, 3)]
+    names = ["sent-0", "reply-1", "reply-2", "reply-3"] + (["sent-4"] if written_back else [])
+    sent = [sent_bytes(VISITOR_TEXT)] + sent + ([sent_bytes(FOLLOW_UP)] if written_back else [])
+    assert context.open_reply("sent-0") == sent[0]
+    if written_back:
+        assert context.open_reply("sent-4") == sent[-1]
+    labels = ["Your message", "Acknowledgement", "Reply 1", "Reply 2", "Your message"]
+    stored = [int(os.stat(context.box_file(name)).st_mtime) for name in names]
     assert page.entries() == [(label, stored_words(seconds), text.decode("utf-8")) for label, seconds, text in zip(
-        ["Acknowledgement", "Reply 1", "Reply 2"], stored, sent)], page.entries()
+        labels, stored, sent)], page.entries()
+    own = page.driver.execute_script(
+        "return [...document.querySelectorAll('#replies > li')].map((entry) => entry.className === 'own')")
+    assert own == [label == "Your message" for label in labels[:len(names)]], own
 
 
 def step_visitor_reads_and_writes_back(page):
     """Profile C: the receipt typed, the replies read, a follow-up written
     back and opened by the recipient."""
     context, driver = page.context, page.driver
+    driver.execute_cdp_cmd("Emulation.setTimezoneOverride", {"timezoneId": ZONE})
     driver.get(context.base_url + "/replies.html")
     assert driver.title == TITLE, driver.title
     page.read(context.receipt.lower().replace("-", ""))
@@ -257,12 +277,19 @@ def step_visitor_reads_and_writes_back(page):
     assert not page.shown("write-back-problem"), page.text("write-back-problem")
     assert page.text("follow-up-sent") == FOLLOW_UP_SENT
     page.screenshot("conversation-written-back")
-    ((_, fields),) = form_posts(context, context.record("visitor-again", driver))
+    ((_, fields), (_, copy_fields), (_, read_fields)) = form_posts(context, context.record("visitor-again", driver))
     assert list(fields) == ["challenge", "work", "box", "read", "message"], list(fields)
     check_work(fields)
     assert fields["box"] == [context.box] and fields["read"] == [context.read_secret]
+    assert list(copy_fields) == ["box", "read", "copy"], list(copy_fields)
+    assert read_fields == {"box": [context.box], "read": [context.read_secret]}, read_fields
+    with open(context.box_file("sent-4"), encoding="ascii") as kept:
+        assert kept.read() == copy_fields["copy"][0]
     _, opened = context.open_new_mail("follow-up")
     assert opened == sent_bytes(FOLLOW_UP) + b"\n\nReply-Box: %s\n" % context.box.encode("ascii"), opened
+    check_replies_shown(page, written_back=True)
+    # The word that it was sent shows once: under the form, not in the status line too.
+    assert page.text("status") == ""
     assert not page.console_errors(), page.console_errors()
 
 
@@ -289,7 +316,7 @@ def check_requests_tell_nothing(context):
     """Every request of every profile, its URL and its body, holds no
     secret; a post's body is in the log, so none goes unchecked."""
     secrets = secrets_of(context)
-    allowed = {"visitor": [], "recipient": [("token", context.token)],
+    allowed = {"visitor": [("read", context.read_secret)], "recipient": [("token", context.token)],
                "visitor-again": [("read", context.read_secret)]}
     for profile in PROFILES:
         requests = context.requests[profile]

@@ -15,13 +15,22 @@ carries the fields that start a conversation, the drop's state folder then
 holds the box whose ID the receipt derives, the message holds the reply
 block after the text, the box's wrapped key opens its acknowledgement with
 the receipt as scrivlet-open's passphrase, and nothing posted holds the
-receipt, the read secret, the reply token or the private key. A visitor
+receipt, the read secret, the reply token or the private key. The
+page then keeps the visitor's own copy of the text in the box ("sent-0"),
+ciphertext that the receipt's key opens to the text, posted with the box ID
+and read secret alone. "Write another message" under a receipt clears it
+only on a second press; "Save the receipt as a file" saves it with the
+address of the "Read replies" page, which the drop page links to. While the
+browser works the progress bar stands inside the window, on a phone and a
+desktop alike (its place recorded at every change), and the status line
+says once that the work started. A visitor
 who ticks "I do not want replies" gets none, and no box is made. Where
 the browser offers no
 Web Crypto (plain HTTP under a name that is not loopback) the page posts the
 text as "data"; with scripts off the form posts it and the drop answers with
 its own page, which carries the page's title, contact line and a link back.
-Over plain HTTP the text leaves only on a second press; there, and with
+Over plain HTTP the text leaves only on a second press, and the word that
+it was sent says that it travelled unprotected; there, and with
 scripts off, the page says before sending that no receipt will be given. A full hour is
 refused with when to try again, in minutes. Every message that arrives opens with the tests' opener and
 with scrivlet-open to the bytes typed. One browser serves every case;
@@ -54,13 +63,32 @@ ADVICE = ["Encryption hides what you write, but not that someone visited this pa
           "Use a device and a network that are not your employer's: not a work computer or phone, "
           "not the office Wi-Fi.",
           "A private window leaves less behind on this device; close it when you are done.",
-          "Leave out details that identify you, unless you want to be contacted."]
+          "Leave out your name and other details that identify you. You can still hear back: keep the receipt "
+          "this page gives you after sending, and read the replies with it."]
 WILL_SEND_ENCRYPTED = "Your text is encrypted in this browser; only the encrypted message is sent."
 SENT_LINE = "Your message was sent. Only the recipient can read it."
 SENT_STATUS = "Your message was sent. Your text has been cleared from the page."
 NOTHING_MORE = "Nothing more to do. Close this window when you are done."
 SENT_ENCRYPTED_HERE = "Your text was encrypted in this browser; only the encrypted message was sent."
-SENT_ENCRYPTED_BY_SERVER = "Your text was sent to the server, which encrypted it before delivering it."
+SENT_UNPROTECTED_LINE = ("Your message was sent. Your text travelled unprotected to the server, which then encrypted it "
+                         "for the recipient.")
+SENT_UNPROTECTED = ("Anyone on the way, such as the network you are on, could have read your text before it reached "
+                    "the server.")
+SENT_UNPROTECTED_STATUS = ("Your message was sent, unprotected on its way to the server. Your text has been cleared "
+                           "from the page.")
+WORK_STARTED = ("Your browser is doing a moment of work that keeps floods of messages out. Your message is sent once "
+                "it is done.")
+REPLIES_LINK = "Back with your receipt? Read replies"
+NOT_HIDDEN = ("Anyone who gets hold of the encrypted message can see the name of the recipient's key and about how "
+              "long your text is, and can check whether a guess of the whole text is right. The message does not "
+              "prove who wrote it, nor that no one changed it on the way: if that matters to you, confirm it with "
+              "the recipient in another way, such as a phone call.")
+ANOTHER_CONFIRM = ("Have you written down your receipt? Once the form shows again, this page cannot show the receipt "
+                   "again.")
+ASK_BEFORE_ANOTHER = 'The receipt is still here. Press "I have my receipt: write another message" once you have it.'
+RECEIPT_FILE_WARNING = ("The file holds your receipt and the address of this site: anyone who sees it on this device "
+                        "learns that you wrote here, and can read the replies. Save it only on a device that no one "
+                        "else uses, and delete it once you no longer need the replies.")
 NOT_STORED = "The message could not be stored."
 HOUR_FULL = "Too many messages have been sent here in the last hour."
 NOTHING_SENT = "Nothing was delivered; what you typed is still here."
@@ -74,10 +102,13 @@ NO_RECEIPT_HERE = ("No receipt will be given for this message, so you cannot rea
                    "cannot make one over this connection (the address must start with https://).")
 NO_RECEIPT_WITHOUT_SCRIPTS = ("No receipt will be given for this message, so you cannot read replies to it: that "
                               "needs scripts, which are off in this browser.")
-RECEIPT_WORDS = ["Write it down now. This page shows it only once.",
+RECEIPT_WORDS = ["Write it down now, on paper. This page shows it only once. Paper you keep is safer than a note on "
+                 "your phone or a copy left on a device that others use.",
                  "With it you can read the replies on this site for the next 90 days: Read replies.",
                  "Anyone who has it can read the replies.",
-                 "It cannot be recovered: no one, not even the recipient, can give it to you again."]
+                 "If you lose it, no one can give it to you again, not even the recipient, and the replies to this "
+                 "message cannot be read. You can still write a new message from this page: it starts a new "
+                 "conversation, with a new receipt."]
 RECEIPT_SHAPE = re.compile(r"^[0-9A-HJKMNP-TV-Z]{4}(-[0-9A-HJKMNP-TV-Z]{4}){4}$")
 CONVERSATION_FIELDS = ["box", "box-read", "box-token", "box-key", "box-public"]
 ACKNOWLEDGEMENT = re.compile(r"^Received on \d{4}-\d\d-\d\d at \d\d:\d\d UTC\.$")
@@ -153,10 +184,37 @@ def record_status(page):
         ".observe(status, { childList: true, subtree: true, characterData: true });")
 
 
+def watch_progress(page):
+    """From here on every change of the work's progress box is recorded in
+    window.progressSeen: whether it shows, its bar's value and words, and
+    where the box and the bar stand in the window."""
+    page.driver.execute_script(
+        "window.progressSeen = []; const box = document.getElementById('work-progress');"
+        "const bar = box.querySelector('progress'); const words = box.querySelector('.work-words');"
+        "new MutationObserver(() => { const outer = box.getBoundingClientRect();"
+        "  const inner = bar.getBoundingClientRect();"
+        "  window.progressSeen.push({shown: !box.hidden, value: bar.value, words: words.textContent,"
+        "    top: Math.min(outer.top, inner.top), bottom: Math.max(outer.bottom, inner.bottom), left: outer.left,"
+        "    right: outer.right, barHeight: inner.height, width: innerWidth, height: innerHeight}); })"
+        ".observe(box, { attributes: true, childList: true, subtree: true, characterData: true });")
+
+
 def check_progress_shown(page):
+    """The status line said once that the work started, and never a
+    percent; the bar and its words stood inside the window at every change
+    while they showed, and went once the work was over."""
     said = page.driver.execute_script("return window.saidSoFar")
-    working = [text for text in said if text.startswith(WORKING)]
-    assert working and working[0] == WORKING + "0% done.", said
+    assert said.count(WORK_STARTED) == 1, said
+    assert not [text for text in said if text.startswith(WORKING)], said
+    seen = page.driver.execute_script("return window.progressSeen")
+    shown = [change for change in seen if change["shown"]]
+    assert shown and shown[0]["value"] == 0, seen
+    for change in shown:
+        assert 0 <= change["top"] and change["bottom"] <= change["height"], change
+        assert 0 <= change["left"] and change["right"] <= change["width"], change
+        assert change["barHeight"] >= 8, change
+        assert change["words"] == WORKING + "%d%% done." % change["value"], change
+    assert not seen[-1]["shown"], seen[-1]
 
 
 def fill(page, url, size, shot, scheme="light"):
@@ -169,6 +227,10 @@ def fill(page, url, size, shot, scheme="light"):
     assert advice == ADVICE, advice
     assert page.text("recipient-summary") == "Recipient: " + page.context.key_id
     assert page.text("encrypt") == "Send"
+    assert page.text("replies-link") == REPLIES_LINK
+    assert page.element("not-hidden").get_attribute("textContent") == NOT_HIDDEN
+    link = page.driver.find_element(By.CSS_SELECTOR, "#replies-link a")
+    assert link.get_attribute("href") == urllib.parse.urljoin(page.driver.current_url, "replies.html")
     assert page.text("if-not-sent") == "If sending fails: " + page.context.contact
     assert page.text("data-help") == "Text only: files and pictures cannot be sent here. Largest text: %s." % (
         page.text("data-room"))
@@ -179,13 +241,27 @@ def fill(page, url, size, shot, scheme="light"):
     page.screenshot("drop-" + shot + "-form")
 
 
-def check_sent(page, size, shot, submit=None, receipt=False):
-    (submit or page.submit)()
+def check_sent(page, size, shot, submit=None, receipt=False, unprotected=False):
+    watch_progress(page)
+    record_status(page)
+    # A slower processor, so that the work lasts long enough for a look at
+    # the page while the browser works.
+    page.driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 4})
+    try:
+        (submit or page.submit)()
+        page.wait_for(lambda: page.shown("work-progress") or page.shown("result") or page.problems())
+        page.screenshot("drop-" + shot + "-working")
+        if page.shown("work-progress"):
+            assert not page.axe_violations(), page.axe_violations()
+    finally:
+        page.driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 1})
     page.wait_for(lambda: page.shown("result") or page.problems())
     assert page.shown("result"), page.problems()
-    assert page.text("sent") == SENT_LINE
+    check_progress_shown(page)
+    assert page.text("sent") == (SENT_UNPROTECTED_LINE if unprotected else SENT_LINE)
     assert page.driver.switch_to.active_element.get_attribute("id") == "sent"
-    assert page.text("status") == (SENT_WITH_RECEIPT if receipt else SENT_STATUS)
+    assert page.text("status") == (SENT_WITH_RECEIPT if receipt else SENT_UNPROTECTED_STATUS if unprotected
+                                   else SENT_STATUS)
     assert page.value("data") == ""
     # No copy to keep: a file on the writer's device only shows that they wrote.
     for part in ("message", "copy", "download"):
@@ -249,6 +325,20 @@ def check_receipt_shown(page):
     page.wait_for(lambda: page.text("status") == "Copied the receipt.")
     copied = page.driver.execute_async_script("navigator.clipboard.readText().then(arguments[0])")
     assert copied == receipt, copied
+    # Saved as a file only once the warning of what the file shows is open.
+    assert not page.shown("save-receipt")
+    page.element("receipt-file-title").click()
+    assert page.text("receipt-file-warning") == RECEIPT_FILE_WARNING
+    page.screenshot("drop-receipt-file-%d" % page.driver.execute_script("return window.innerWidth"))
+    assert not page.axe_violations(), page.axe_violations()
+    page.element("save-receipt").click()
+    saved = os.path.join(page.downloads, "receipt.txt")
+    page.wait_for(lambda: os.path.exists(saved) and not os.path.exists(saved + ".crdownload"), 10)
+    with open(saved, "rb") as kept:
+        assert kept.read() == ("Receipt: %s\nRead replies at: %s/replies.html\n"
+                               % (receipt, page.context.base_url)).encode("ascii")
+    os.remove(saved)
+    assert page.text("status") == "Saved the receipt as receipt.txt."
     return receipt
 
 
@@ -300,12 +390,11 @@ def check_sent_here(page, size, shot, scheme="light", replies=True):
         page.element("no-replies-choice").click()
         assert page.element("no-replies").is_selected()
         assert page.text("receipt-note") == RECEIPT_DECLINED
-    record_status(page)
     check_sent(page, size, shot, receipt=replies)
-    check_progress_shown(page)
     assert page.text("how-encrypted") == SENT_ENCRYPTED_HERE
-    (post,) = drop_posts(page.driver)
-    headers, body, fields = post
+    posts = drop_posts(page.driver)
+    assert len(posts) == (2 if replies else 1), [body[:100] for _, body, _ in posts]
+    headers, body, fields = posts[0]
     assert headers.get("Accept") == "application/json", headers
     assert list(fields) == ["challenge", "work", "message"] + (CONVERSATION_FIELDS if replies else []), body[:300]
     check_work(fields)
@@ -331,6 +420,33 @@ def check_sent_here(page, size, shot, scheme="light", replies=True):
     assert lines[2] == fields["box-public"][0]
     assert lines[3:] == ["Reply-Drop: " + page.context.base_url + DROP_PATH, ""], lines[3:]
     assert token not in body
+    check_first_copy(page.context, receipt, box, posts[1], token)
+
+
+def check_first_copy(context, receipt, box, post, token):
+    """The visitor's own copy: posted after the message with the box ID and
+    the read secret alone, kept as the box's "sent-0", ciphertext for the
+    reply key that opens with the receipt to the text as sent."""
+    headers, body, fields = post
+    read_secret = hkdf_sha256(receipt.encode("ascii"), b"scrivlet read secret", 32).hex()
+    assert headers.get("Accept") == "application/json", headers
+    assert list(fields) == ["box", "read", "first-copy"], body[:300]
+    assert fields["box"] == [box] and fields["read"] == [read_secret]
+    copy = fields["first-copy"][0]
+    folder = os.path.join(context.boxes, box)
+    with open(os.path.join(folder, "sent-0"), encoding="ascii") as kept:
+        assert kept.read() == copy
+    assert copy.splitlines()[2] == "ID:reply", copy[:200]
+    for part in ("Dear Ana", "Dear+Ana", "+ tip &", "%2B+tip+%26", "Indented", receipt, token):
+        assert part not in body and part not in copy, part
+    with tempfile.TemporaryDirectory() as work:
+        receipt_file = os.path.join(work, "receipt")
+        with open(receipt_file, "w", encoding="ascii") as kept:
+            kept.write(receipt + "\n")
+        opened = subprocess.run([context.scrivlet_open, "-k", os.path.join(folder, "key"), "--passphrase-file",
+                                 receipt_file, os.path.join(folder, "sent-0")], capture_output=True, check=False)
+    assert opened.returncode == 0, opened.stderr.decode()
+    assert opened.stdout == sent_bytes(DATA), opened.stdout[:200]
 
 
 def case_sent_from_browser_desktop(page):
@@ -341,11 +457,25 @@ def case_sent_from_browser_desktop(page):
 
 
 def case_sent_from_browser_phone(page):
-    """Replies wanted: a receipt, and the box it derives at the drop."""
+    """Replies wanted: a receipt, and the box it derives at the drop.
+    "Write another message" asks before it clears the receipt."""
     check_sent_here(page, PHONE, "phone-dark", "dark")
+    receipt = page.text("receipt")
+    page.element("another").click()
+    assert page.shown("result") and not page.shown("form")
+    assert page.text("receipt") == receipt
+    assert page.text("another-confirm") == ANOTHER_CONFIRM
+    assert page.text("another") == "I have my receipt: write another message"
+    assert page.text("status") == ASK_BEFORE_ANOTHER
+    assert page.driver.switch_to.active_element.get_attribute("id") == "another-confirm"
+    page.check_layout(PHONE[0])
+    page.screenshot("drop-phone-dark-another-asked")
+    assert not page.axe_violations(), page.axe_violations()
     page.element("another").click()
     assert page.shown("form") and not page.shown("result")
     assert page.text("receipt") == ""
+    assert not page.shown("another-confirm") and page.element("another").get_attribute("textContent") == (
+        "Write another message")
 
 
 def submit_to_a_drop_that_cannot_store(page):
@@ -468,9 +598,9 @@ def case_sent_without_web_crypto(page):
     assert not page.shown("no-replies-choice")
     boxes_before = page.context.box_names()
     posted = []
-    check_sent(page, DESKTOP, "no-web-crypto",
+    check_sent(page, DESKTOP, "no-web-crypto", unprotected=True,
                submit=lambda: page.submit_unprotected(lambda: len(posted.extend(drop_posts(page.driver)) or posted)))
-    assert page.text("how-encrypted") == SENT_ENCRYPTED_BY_SERVER
+    assert page.text("how-encrypted") == SENT_UNPROTECTED
     check_arrived(page.context, DATA)
     ((headers, body, fields),) = posted + drop_posts(page.driver)
     assert headers.get("Accept") == "application/json", headers

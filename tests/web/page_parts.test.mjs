@@ -19,9 +19,10 @@ import { counted, roomText, textCount, textRoom } from "../../deploy/www/text-ro
 import { KeyField, aboutKey, keyLineToSend } from "../../deploy/www/key-field.js";
 import { encryptForm, sendToDrop } from "../../deploy/www/sending.js";
 import { solves } from "../../deploy/www/work-solver.js";
-import { workingText } from "../../deploy/www/drop-work.js";
+import { WORK_STARTED } from "../../deploy/www/drop-work.js";
 import {
-  ENCRYPTED_BY_SERVER, ENCRYPTED_HERE, SENT_ENCRYPTED_BY_SERVER, SENT_ENCRYPTED_HERE, cameOverPlainHttp,
+  ENCRYPTED_BY_SERVER, ENCRYPTED_HERE, SENT_ENCRYPTED_BY_SERVER, SENT_ENCRYPTED_HERE, SENT_UNPROTECTED,
+  cameOverPlainHttp,
 } from "../../deploy/www/where-encrypted.js";
 import { BANNER_LINE, CGI_INVALID_KEY } from "../../deploy/www/contract.js";
 
@@ -260,14 +261,25 @@ describe("sending a form", () => {
     const challenge = "64.1797545412.0123456789abcdef0123456789abcdef." + "cd".repeat(32);
     serve(200, '{"sent":true,"text":"Sent."}', {}, [200, `{"challenge":"${challenge}","work":64}`]);
     const said = [];
-    assert.deepEqual(await sendToDrop(form(false), (text) => said.push(text)),
+    const progress = [];
+    assert.deepEqual(await sendToDrop(form(false), (text) => said.push(text), (percent) => progress.push(percent)),
       { sent: true, where: SENT_ENCRYPTED_BY_SERVER });
     const fields = new URLSearchParams(posts[0].body);
     assert.deepEqual([...fields.keys()], ["challenge", "work", "data"]);
     assert.equal(fields.get("challenge"), challenge);
     assert.ok(solves(challenge, 64, fields.get("work")));
-    assert.equal(said[0], workingText(0));
-    assert.equal(said.at(-1), "Sending…");
+    // The status line says once that the work started; the bar hears the rest.
+    assert.deepEqual(said, [WORK_STARTED, "Sending…"]);
+    assert.equal(progress[0], 0);
+    assert.equal(progress.at(-1), null);
+    assert.ok(progress.slice(0, -1).every((p, i, all) => p >= 0 && p <= 99 && (i === 0 || p >= all[i - 1])), progress);
+  });
+
+  test("over plain HTTP from another machine: the text posted, and said to have travelled unprotected", async () => {
+    serve(200, '{"sent":true,"text":"Sent."}');
+    assert.deepEqual(await sendToDrop({ ...form(false), unprotected: true }, () => {}),
+      { sent: true, where: SENT_UNPROTECTED });
+    assert.equal(posts[0].body, "data=a+b%0D%0A");
   });
 
   test("to a drop whose hour is full: no work, nothing posted, when to try again", async () => {

@@ -3,11 +3,13 @@
 // unknown conversation), the reply key wrapped by OpenSSL's command line
 // unlocked with the receipt, every reply opened in the drop's order with the
 // time it was stored (one that does not open says why, the others open),
-// and the follow-up's text. The page in a browser against the real drop:
+// the visitor's own copies marked and labelled apart, the times in the
+// visitor's time zone and UTC, and the follow-up's text with its copy kept
+// for the reply key. The page in a browser against the real drop:
 // replies_browser_test.
 //   node --test tests/web/replies.test.mjs
 
-import { describe, test } from "node:test";
+import { afterEach, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { webcrypto } from "node:crypto";
@@ -20,8 +22,12 @@ import {
   NO_CONVERSATION, UNREADABLE, readRepliesAnswer, repliesBody,
 } from "../../deploy/www/replies-read.js";
 import { followUpLine, writeBack } from "../../deploy/www/write-back.js";
+import { inspectKeyFile, unlockKey } from "../../deploy/www/private-key.js";
+import { openMessage } from "../../deploy/www/message-opener.js";
 
 globalThis.crypto ??= webcrypto;
+// A zone half an hour off UTC, so that the visitor's time and UTC differ.
+process.env.TZ = "Asia/Kolkata";
 
 const keys = new URL("../testdata/keys/", import.meta.url).pathname;
 const RECEIPT = "04HM-ASW9-NF6Y-Y49K-ANVS";
@@ -53,7 +59,8 @@ describe("a typed receipt", () => {
 
 describe("the drop's answer to a read", () => {
   const conversation = { key: "-----BEGIN ENCRYPTED PRIVATE KEY-----\n...", replies: [
-    { stored: 1797000000, message: "first" }, { stored: 1797000060, message: "second" }] };
+    { stored: 1797000000, message: "first", from: "visitor" }, { stored: 1797000000, message: "ack", from: "recipient" },
+    { stored: 1797000060, message: "second", from: "recipient" }] };
   const lighttpdPage = "<?xml version=\"1.0\"?>\n<html><body><h1>404 Not Found</h1></body></html>\n";
   const cases = [
     ["a conversation", 200, JSON.stringify(conversation), conversation],
@@ -63,10 +70,17 @@ describe("the drop's answer to a read", () => {
     ["not JSON", 200, "<html></html>", { report: UNREADABLE }],
     ["no key", 200, '{"replies":[]}', { report: UNREADABLE }],
     ["replies not a list", 200, '{"key":"k","replies":{}}', { report: UNREADABLE }],
-    ["a reply without its time", 200, '{"key":"k","replies":[{"message":"m"}]}', { report: UNREADABLE }],
-    ["a time in words", 200, '{"key":"k","replies":[{"stored":"1","message":"m"}]}', { report: UNREADABLE }],
-    ["a time before 1970", 200, '{"key":"k","replies":[{"stored":-1,"message":"m"}]}', { report: UNREADABLE }],
-    ["a reply without its message", 200, '{"key":"k","replies":[{"stored":1}]}', { report: UNREADABLE }],
+    ["a reply without its time", 200, '{"key":"k","replies":[{"message":"m","from":"recipient"}]}',
+      { report: UNREADABLE }],
+    ["a time in words", 200, '{"key":"k","replies":[{"stored":"1","message":"m","from":"recipient"}]}',
+      { report: UNREADABLE }],
+    ["a time before 1970", 200, '{"key":"k","replies":[{"stored":-1,"message":"m","from":"recipient"}]}',
+      { report: UNREADABLE }],
+    ["a reply without its message", 200, '{"key":"k","replies":[{"stored":1,"from":"recipient"}]}',
+      { report: UNREADABLE }],
+    ["a reply without whose it is", 200, '{"key":"k","replies":[{"stored":1,"message":"m"}]}', { report: UNREADABLE }],
+    ["a reply of a third side", 200, '{"key":"k","replies":[{"stored":1,"message":"m","from":"drop"}]}',
+      { report: UNREADABLE }],
     ["null", 200, "null", { report: UNREADABLE }],
     ["the drop's refusal", 500, '{"sent":false,"text":"This drop is not set up."}',
       { report: "This drop is not set up." }],
@@ -105,10 +119,11 @@ describe("opening a conversation", async () => {
   const decoded = (opened) =>
     opened.map((reply) => (reply.text ? { ...reply, text: new TextDecoder().decode(reply.text) } : reply));
 
-  test("the key unlocks with the receipt in its canonical form", async () => {
-    const { key, report } = await unlockReplyKey(pem, RECEIPT);
+  test("the key unlocks with the receipt in its canonical form, and gives its own key line", async () => {
+    const { key, keyLine: unlockedLine, report } = await unlockReplyKey(pem, RECEIPT);
     assert.equal(report, undefined);
     assert.equal(key.bits, 2048);
+    assert.equal(unlockedLine, keyLine);
   });
 
   test("another receipt does not unlock it", async () => {
@@ -121,15 +136,21 @@ describe("opening a conversation", async () => {
       report: "The replies cannot be opened with this receipt: 'reply key' holds no RSA private key (PEM or DER)." });
   });
 
-  test("every reply opens, in the drop's order, with the time it was stored", async () => {
+  test("every entry opens, in the drop's order, with the time it was stored and whose it is", async () => {
     const { key } = await unlockReplyKey(pem, RECEIPT);
-    const replies = messages.map((message, at) => ({ stored: times[at], message }));
+    const mine = await writeMessage(keyLine, "My first message, as I sent it", HOST);
+    const replies = [{ stored: times[0], message: mine, from: "visitor" },
+      ...messages.map((message, at) => ({ stored: times[at], message, from: "recipient" }))];
     // The writer turns line feeds into CR LF, as a form posts them.
     assert.deepEqual(decoded(await openReplies(replies, key)), [
-      { label: "Acknowledgement", stored: "Stored on 2026-12-11 at 14:40:00 UTC.", text: acknowledgement },
-      { label: "Reply 1", stored: "Stored on 2026-12-11 at 14:40:00 UTC.",
+      { label: "Your message", own: true, stored: "Stored on 11 December 2026 at 20:10 your time (14:40 UTC).",
+        text: "My first message, as I sent it" },
+      { label: "Acknowledgement", own: false, stored: "Stored on 11 December 2026 at 20:10 your time (14:40 UTC).",
+        text: acknowledgement },
+      { label: "Reply 1", own: false, stored: "Stored on 11 December 2026 at 20:10 your time (14:40 UTC).",
         text: "Thank you. Which office?\r\nGrüße 😀" },
-      { label: "Reply 2", stored: "Stored on 2026-12-11 at 15:39:59 UTC.", text: "A second answer, written later." },
+      { label: "Reply 2", own: false, stored: "Stored on 11 December 2026 at 21:09 your time (15:39 UTC).",
+        text: "A second answer, written later." },
     ]);
   });
 
@@ -138,7 +159,7 @@ describe("opening a conversation", async () => {
     const altered = messages[1].replace(/\n\*[0-9A-F]{32}\n/, `\n*${"0".repeat(32)}\n`);
     assert.notEqual(altered, messages[1]);
     const replies = [messages[0], altered, forAnother, "no message here", messages[2]]
-      .map((message) => ({ stored: 1797000000, message }));
+      .map((message) => ({ stored: 1797000000, message, from: "recipient" }));
     const opened = decoded(await openReplies(replies, key));
     assert.deepEqual(opened.map(({ label, text, reason }) => [label, text ?? reason]), [
       ["Acknowledgement", acknowledgement],
@@ -152,29 +173,90 @@ describe("opening a conversation", async () => {
 });
 
 describe("what the page says", () => {
-  const shown = (count, failed = 0) =>
-    Array.from({ length: count }, (_, at) => (at < failed ? { reason: "damaged" } : { text: new Uint8Array() }));
+  const entry = (own, failed) => (failed ? { own, reason: "damaged" } : { own, text: new Uint8Array() });
+  // Theirs, failed ones first, then yours.
+  const shown = (theirs, failed = 0, yours = 0) => [
+    ...Array.from({ length: theirs }, (_, at) => entry(false, at < failed)),
+    ...Array.from({ length: yours }, () => entry(true, false))];
   const cases = [
     [shown(0), "The conversation holds nothing yet."],
     [shown(1), "The acknowledgement and no reply yet."],
     [shown(2), "The acknowledgement and 1 reply."],
     [shown(3), "The acknowledgement and 2 replies."],
     [shown(3, 1), "The acknowledgement and 2 replies. 1 of them could not be opened."],
+    [shown(1, 0, 1), "1 message of yours, the acknowledgement and no reply yet."],
+    [shown(3, 0, 2), "2 messages of yours, the acknowledgement and 2 replies."],
   ];
   for (const [opened, expected] of cases) {
     test(expected, () => assert.equal(repliesSummary(opened), expected));
   }
 
-  test("the time a reply was stored, in UTC", () => {
-    assert.equal(storedInWords(0), "Stored on 1970-01-01 at 00:00:00 UTC.");
-    assert.equal(storedInWords(1797003599), "Stored on 2026-12-11 at 15:39:59 UTC.");
-  });
+  const times = [
+    ["Asia/Kolkata", 0, "Stored on 1 January 1970 at 05:30 your time (00:00 UTC)."],
+    ["Asia/Kolkata", 1797003599, "Stored on 11 December 2026 at 21:09 your time (15:39 UTC)."],
+    ["UTC", 1797003599, "Stored on 11 December 2026 at 15:39 your time (15:39 UTC)."],
+    ["America/New_York", 1797003599, "Stored on 11 December 2026 at 10:39 your time (15:39 UTC)."],
+    ["Pacific/Kiritimati", 1797000000,
+      "Stored on 12 December 2026 at 04:40 your time (11 December 2026 at 14:40 UTC)."],
+  ];
+  for (const [zone, seconds, expected] of times) {
+    test(`the time stored, in ${zone} and UTC`, () => {
+      process.env.TZ = zone;
+      try {
+        assert.equal(storedInWords(seconds), expected);
+      } finally {
+        process.env.TZ = "Asia/Kolkata";
+      }
+    });
+  }
 });
 
 describe("writing back", () => {
   test("the follow-up names its conversation after the text", () => {
     assert.equal(followUpLine("0123456789abcdef0123456789abcdef"),
       "\n\nReply-Box: 0123456789abcdef0123456789abcdef\n");
+  });
+
+  const realFetch = globalThis.fetch;
+  afterEach(() => {
+    globalThis.fetch = realFetch;
+  });
+
+  test("the follow-up posted, then the visitor's copy for the reply key, nothing secret", async () => {
+    const deskLine = `Key:desk:${readFileSync(`${keys}rsa2048.hex`, "ascii").trim()}`;
+    const secrets = { boxId: "0a".repeat(16), readSecret: "f1".repeat(32) };
+    const posts = [];
+    globalThis.fetch = async (url, { body }) => {
+      posts.push(new URLSearchParams(body));
+      const text = body === "challenge=new" ? '{"challenge":"","work":0}' : '{"sent":true,"text":"Sent."}';
+      return { status: 200, text: async () => text, headers: { get: () => null } };
+    };
+    const form = { drop: "/drop", keyLine: deskLine, host: HOST, text: "Room 4.\nAsk for Ana.", secrets,
+      replyKeyLine: replyKeyLine("rsa2048-second.hex") };
+    assert.deepEqual(await writeBack(form, () => {}), { sent: true, copyKept: true });
+    const [, sent, kept] = posts;
+    assert.deepEqual([...sent.keys()], ["box", "read", "message"]);
+    assert.deepEqual([...kept.entries()].slice(0, 2), [["box", secrets.boxId], ["read", secrets.readSecret]]);
+    assert.deepEqual([...kept.keys()], ["box", "read", "copy"]);
+    // The copy opens with the reply key to the text alone, and holds no plain word of it.
+    const replyKey = await unlockKey(inspectKeyFile(new Uint8Array(readFileSync(`${keys}rsa2048-second.pem`)), "k"));
+    const copy = kept.get("copy");
+    assert.match(copy, /\nID:reply\n/);
+    assert.equal(new TextDecoder().decode((await openMessage(copy, replyKey)).text), "Room 4.\r\nAsk for Ana.");
+    assert.ok(!copy.includes("Ana") && !kept.toString().includes("Ana"));
+  });
+
+  test("a copy the drop does not keep: sent all the same, and said", async () => {
+    const answers = ['{"challenge":"","work":0}', '{"sent":true,"text":"Sent."}',
+      '{"sent":false,"text":"This conversation holds as many replies as this drop keeps. Nothing was stored."}'];
+    globalThis.fetch = async () => {
+      const text = answers.shift();
+      return { status: text.includes("false") ? 507 : 200, text: async () => text, headers: { get: () => null } };
+    };
+    const deskLine = `Key:desk:${readFileSync(`${keys}rsa2048.hex`, "ascii").trim()}`;
+    const form = { drop: "/drop", keyLine: deskLine, host: HOST, text: "hello", replyKeyLine: replyKeyLine("rsa2048.hex"),
+      secrets: { boxId: "0a".repeat(16), readSecret: "f1".repeat(32) } };
+    assert.deepEqual(await writeBack(form, () => {}), { sent: true, copyKept: false });
   });
 
   test("a key the program refuses sends nothing, in the program's words", async () => {

@@ -8,12 +8,17 @@ The visitor types the receipt in lower case without its dashes: the page
 posts the box ID and read secret alone (the browser's own record of the
 requests, DevTools' Network log, shows the very values OpenSSL derived, and
 no receipt), then shows the acknowledgement and the two replies oldest
-first, each with the second the drop stored it, their texts byte for byte
-what scrivlet-open opens with the receipt as its passphrase. A receipt of no
+first, each with the minute the drop stored it in the visitor's time zone
+(the browser's set to one half an hour off UTC) and in UTC, their texts
+byte for byte what scrivlet-open opens with the receipt as its passphrase;
+the page says how long replies are kept. A receipt of no
 conversation gets the one answer that does not say whether a box exists; a
 receipt that cannot be one is refused before anything is sent. Write back
 delivers a follow-up to the drop's maildir that both openers open to the
-text typed, after the proof of work. Without scripts the page says that
+text typed, after the proof of work, with its progress bar inside the
+window; the visitor's own copy then follows as ciphertext for the reply key
+alone, and the conversation shows it last, as "Your message", with the word
+that it was sent said once. Without scripts the page says that
 reading replies needs them, and without Web Crypto that it needs a protected
 page. Screenshots go to OUTPUT_DIR; a failing case
 leaves FAILED-replies-<case>.png there.
@@ -30,7 +35,7 @@ import time
 from selenium.webdriver.common.by import By
 
 from browser import DESKTOP, PHONE, Page, Site, report_cases, run_cases, sent_bytes, set_scheme, set_size
-from drop_browser_test import check_work, drop_posts
+from drop_browser_test import check_progress_shown, check_work, drop_posts, record_status, watch_progress
 
 TITLE = "Read replies – Write to the desk"
 DROP_PATH = "/cgi-bin/scrivlet-drop"
@@ -43,6 +48,11 @@ SUMMARY = "The acknowledgement and 2 replies."
 FOLLOW_UP = "Thank you. One more detail:\nit was on the 3rd floor, Grüße 😀\n"
 FOLLOW_UP_SENT = ("Your message was sent. Only the recipient can read it. Their answers show here when you read the "
                   "replies again.")
+KEPT_DAYS = ("Replies are kept for 90 days after the last message in your conversation: each new message, yours or a "
+             "reply, starts the 90 days again.")
+# The visitor's time zone, as the browser is told it: half an hour off UTC.
+ZONE = "Asia/Kolkata"
+ZONE_OFFSET = datetime.timedelta(hours=5, minutes=30)
 RECEIPT_ALPHABET = "0123456789ABCDEFGHJKMNPQRSTVWXYZ"
 
 
@@ -72,6 +82,7 @@ class RepliesPage(Page):
     def open_replies(self, size=DESKTOP, scheme="light", url=None):
         set_size(self.driver, size)
         set_scheme(self.driver, scheme)
+        self.driver.execute_cdp_cmd("Emulation.setTimezoneOverride", {"timezoneId": ZONE})
         self.driver.get((url or self.context.base_url) + "/replies.html")
         self.driver.get_log("browser")
         self.driver.get_log("performance")
@@ -103,8 +114,12 @@ def other_receipt(receipt):
 
 
 def stored_words(seconds):
-    return datetime.datetime.fromtimestamp(seconds, datetime.timezone.utc).strftime(
-        "Stored on %Y-%m-%d at %H:%M:%S UTC.")
+    """The second a reply was stored, as the page says it in ZONE."""
+    utc = datetime.datetime.fromtimestamp(seconds, datetime.timezone.utc)
+    local = utc + ZONE_OFFSET
+    day = lambda moment: "%d %s" % (moment.day, moment.strftime("%B %Y"))
+    in_utc = utc.strftime("%H:%M UTC") if day(utc) == day(local) else day(utc) + utc.strftime(" at %H:%M UTC")
+    return "Stored on %s at %s your time (%s)." % (day(local), local.strftime("%H:%M"), in_utc)
 
 
 def check_page(page, width, shot, answered=200):
@@ -125,6 +140,7 @@ def check_reads_replies(page, size, scheme, shot):
     context = page.context
     page.open_replies(size, scheme)
     assert not page.shown("needs-scripts") and not page.shown("conversation") and not page.shown("write-back")
+    assert page.text("kept-days") == KEPT_DAYS
     page.read(context.receipt.lower().replace("-", ""))
     assert not page.shown("receipt-problem"), page.text("receipt-problem")
     assert page.text("status") == SUMMARY, page.text("status")
@@ -194,32 +210,63 @@ def new_arrival(context, before):
 
 def case_writes_back(page):
     """The follow-up reaches the recipient: both openers open it to the text
-    typed and the line that names the conversation."""
+    typed and the line that names the conversation. The visitor's copy
+    follows it, kept in the box as ciphertext for the reply key, and the
+    conversation shows it after the replies; the word that it was sent
+    shows once."""
     context = page.context
-    page.open_replies(DESKTOP)
+    page.open_replies(PHONE)
     page.read(context.receipt)
     assert page.text("status") == SUMMARY
     drop_posts(page.driver)
     before = set(os.listdir(context.maildir_new))
     page.paste("follow-up", FOLLOW_UP)
+    watch_progress(page)
+    record_status(page)
     page.element("send").click()
+    page.wait_for(lambda: page.shown("work-progress") or page.shown("follow-up-sent"))
+    page.screenshot("replies-writing-back-phone")
     page.wait_for(lambda: page.shown("follow-up-sent") or page.shown("write-back-problem"))
     assert not page.shown("write-back-problem"), page.text("write-back-problem")
+    check_progress_shown(page)
     assert page.text("follow-up-sent") == FOLLOW_UP_SENT
-    assert page.text("status") == FOLLOW_UP_SENT
+    assert page.text("status") == ""
     assert page.driver.switch_to.active_element.get_attribute("id") == "follow-up-sent"
     assert page.value("follow-up") == ""
     message = new_arrival(context, before)
     assert context.opened(message) == sent_bytes(FOLLOW_UP) + b"\n\nReply-Box: %s\n" % context.box.encode()
-    ((headers, body, fields),) = drop_posts(page.driver)
+    posts = drop_posts(page.driver)
+    assert len(posts) == 3, [body[:80] for _, body, _ in posts]
+    (headers, body, fields), (_, copy_body, copy_fields), (_, _, read_fields) = posts
     assert headers.get("Accept") == "application/json", headers
     assert list(fields) == ["challenge", "work", "box", "read", "message"], body[:300]
     check_work(fields)
     assert fields["box"] == [context.box] and fields["read"] == [context.read_secret]
     assert fields["message"] == [message]
     for part in ("One more detail", "One+more+detail", "floor", context.receipt):
-        assert part not in body, part
-    check_page(page, DESKTOP[0], "written-back")
+        assert part not in body and part not in copy_body, part
+    # The copy: the box's secrets and the message for the reply key alone.
+    assert list(copy_fields) == ["box", "read", "copy"], copy_body[:300]
+    assert copy_fields["box"] == [context.box] and copy_fields["read"] == [context.read_secret]
+    kept = os.path.join(context.box_dir, "sent-4")
+    with open(kept, encoding="ascii") as copy:
+        assert copy.read() == copy_fields["copy"][0]
+    assert copy_fields["copy"][0].splitlines()[2] == "ID:reply"
+    own = subprocess.run([context.scrivlet_open, "-k" + os.path.join(context.work, "reply-key.pem"),
+                          "--passphrase-file", os.path.join(context.work, "receipt"), kept],
+                         capture_output=True, check=True).stdout
+    assert own == sent_bytes(FOLLOW_UP), own
+    # Read again: the replies, then the message just sent.
+    assert read_fields == {"box": [context.box], "read": [context.read_secret]}
+    stored = context.stored_replies()
+    assert page.entries() == [
+        (label, stored_words(seconds), text.decode("utf-8"))
+        for label, (seconds, text) in zip(["Acknowledgement", "Reply 1", "Reply 2"], stored)] + [
+        ("Your message", stored_words(int(os.stat(kept).st_mtime)), own.decode("utf-8"))]
+    assert page.driver.execute_script("return document.querySelector('#replies > li:last-child').className") == "own"
+    said = page.driver.execute_script("return window.saidSoFar")
+    assert FOLLOW_UP_SENT not in said, said
+    check_page(page, PHONE[0], "written-back-phone")
 
 
 def case_without_web_crypto(page):

@@ -7,7 +7,7 @@
 // private key; a box ID the drop has already, answered with a new receipt.
 //   SCRIVLET=... SCRIVLET_OPEN=... node --test tests/web/reply_key.test.mjs
 
-import { after, afterEach, before, describe, test } from "node:test";
+import { after, afterEach, before, beforeEach, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawnSync } from "node:child_process";
 import { createHash, createPrivateKey, hkdfSync, webcrypto } from "node:crypto";
@@ -224,16 +224,28 @@ describe("a drop page's post that starts a conversation", () => {
   const form = (replies) => ({ action: "/drop", drop: "https://tips.example/drop", keyLine: deskLine, text: TEXT,
     host: "example.org", writesLocally: true, replies });
   // The drop: no work asked, and the answers in turn to the posts.
+  // The visitor's copies are kept, and gathered apart.
   function drop(...answers) {
     const posts = [];
     globalThis.fetch = async (url, { body }) => {
       const answer = ([status, text]) => ({ status, text: async () => text, headers: { get: () => null } });
       if (body === "challenge=new") return answer([200, '{"challenge":"","work":0}']);
-      posts.push(new URLSearchParams(body));
+      const fields = new URLSearchParams(body);
+      if (fields.has("first-copy")) {
+        copies.push(fields);
+        return answer(copyAnswer);
+      }
+      posts.push(fields);
       return answer(answers.shift());
     };
     return posts;
   }
+  let copies = [];
+  let copyAnswer;
+  beforeEach(() => {
+    copies = [];
+    copyAnswer = [200, '{"sent":true,"text":"Your copy was kept."}'];
+  });
   const SENT = [200, '{"sent":true,"text":"Sent."}'];
   const TAKEN = [409, '{"sent":false,"text":"This receipt is taken already. Reload the page and send again."}'];
 
@@ -268,6 +280,28 @@ describe("a drop page's post that starts a conversation", () => {
     for (const secret of [outcome.receipt, outcome.receipt.replace(/-/g, ""), readSecret, block.token, ...forms]) {
       assert.ok(!body.includes(secret) && !decodeURIComponent(body).includes(secret), secret);
     }
+    // Then the visitor's own copy: the text alone, for the reply key the
+    // receipt unwraps, posted with the box ID and the read secret.
+    const [copy] = copies;
+    assert.deepEqual([...copy.keys()], ["box", "read", "first-copy"]);
+    assert.deepEqual([copy.get("box"), copy.get("read")], [post.get("box"), readSecret]);
+    const replyKey = await unlockKey(inspectKeyFile(new TextEncoder().encode(post.get("box-key")), "reply"),
+      outcome.receipt);
+    assert.match(copy.get("first-copy"), /\nID:reply\n/);
+    assert.equal(Buffer.from((await openMessage(copy.get("first-copy"), replyKey)).text).toString(),
+      TEXT.replace(/\n/g, "\r\n"));
+    for (const secret of [outcome.receipt, block.token, ...forms]) {
+      assert.ok(!copy.toString().includes(secret) && !decodeURIComponent(copy.toString()).includes(secret), secret);
+    }
+  });
+
+  test("a copy the drop does not keep: sent all the same, and said", async () => {
+    drop(SENT);
+    copyAnswer = [507, '{"sent":false,"text":"There is no room for the message on this server; try again later."}'];
+    const outcome = await sendToDrop(form(true), () => {});
+    assert.deepEqual(Object.keys(outcome), ["sent", "where", "receipt", "copyKept"]);
+    assert.equal(outcome.copyKept, false);
+    assert.equal(copies.length, 1);
   });
 
   test("a box ID the drop has already: sent again with a new receipt", async () => {
@@ -275,6 +309,8 @@ describe("a drop page's post that starts a conversation", () => {
     const outcome = await sendToDrop(form(true), () => {});
     assert.equal(outcome.sent, true);
     assert.equal(posts.length, 2);
+    assert.equal(copies.length, 1);
+    assert.equal(copies[0].get("box"), posts[1].get("box"));
     assert.notEqual(posts[0].get("box"), posts[1].get("box"));
     assert.notEqual(posts[0].get("box-public"), posts[1].get("box-public"));
     const { box } = readReplyBlock(await opened(posts[1].get("message")));
@@ -295,6 +331,7 @@ describe("a drop page's post that starts a conversation", () => {
     const posts = drop(SENT);
     assert.deepEqual(await sendToDrop(form(false), () => {}), { sent: true, where: SENT_ENCRYPTED_HERE });
     assert.deepEqual([...posts[0].keys()], ["message"]);
+    assert.equal(copies.length, 0);
     assert.equal(await opened(posts[0].get("message")), TEXT.replace(/\n/g, "\r\n"));
   });
 

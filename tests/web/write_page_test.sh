@@ -170,6 +170,9 @@ cat >"$work/drop.expected" <<EXPECTED
 > <script type="module" src="drop-page.js"></script>
 < <p class="intro" id="what-to-do">Type your message in the box below, then press Encrypt. Only the recipient can read the result.</p>
 > <p class="intro" id="what-to-do">Type your message in the box below, then press Send. Only the recipient can read it.</p>
+> <p class="replies-link" id="replies-link">Back with your receipt? <a href="replies.html">Read replies</a></p>
+< <li class="advice">Leave out details that identify you, unless you want to be contacted.</li>
+> <li class="advice">Leave out your name and other details that identify you. You can still hear back: keep the receipt this page gives you after sending, and read the replies with it.</li>
 < <form id="form" method="post" action="/cgi-bin/scrivlet" accept-charset="UTF-8" autocomplete="off" data-body-limit="1048576">
 > <form id="form" method="post" action="/drop?to=R&amp;D" data-drop="" accept-charset="UTF-8" autocomplete="off" data-body-limit="1048576">
 <   <input type="hidden" id="key" name="key" value="Key:R&amp;D &lt;lab&gt;:$(cat "$keys/rsa2048.hex")">
@@ -182,6 +185,10 @@ cat >"$work/drop.expected" <<EXPECTED
 > </div>
 < <button type="submit" id="encrypt">Encrypt</button>
 > <button type="submit" id="encrypt">Send</button>
+> <div class="work-progress" id="work-progress" hidden>
+>   <p class="work-words" id="work-words"></p>
+>   <progress id="work-bar" max="100" value="0" aria-labelledby="work-words"></progress>
+> </div>
 > <p class="if-not-sent" id="if-not-sent">If sending fails: Mail &lt;tips@acme.example&gt; &amp; &quot;us&quot;</p>
 <   <label for="message">Encrypted message</label>
 >   <p class="sent" id="sent" tabindex="-1">Your message was sent. Only the recipient can read it.</p>
@@ -190,15 +197,24 @@ cat >"$work/drop.expected" <<EXPECTED
 >     <p class="receipt" id="receipt"></p>
 >     <div class="actions"><button type="button" id="copy-receipt">Copy</button></div>
 >     <ul>
->     <li id="receipt-write-down"><strong>Write it down now.</strong> This page shows it only once.</li>
+>     <li id="receipt-write-down"><strong>Write it down now, on paper.</strong> This page shows it only once. Paper you keep is safer than a note on your phone or a copy left on a device that others use.</li>
 >     <li id="receipt-replies">With it you can read the replies on this site for the next 30 days: <a href="replies.html">Read replies</a>.</li>
 >     <li id="receipt-anyone">Anyone who has it can read the replies.</li>
->     <li id="receipt-lost">It cannot be recovered: no one, not even the recipient, can give it to you again.</li>
+>     <li id="receipt-lost">If you lose it, no one can give it to you again, not even the recipient, and the replies to this message cannot be read. You can still write a new message from this page: it starts a new conversation, with a new receipt.</li>
 >     </ul>
+>     <p class="copy-not-kept" id="copy-not-kept" hidden>This page could not keep a copy of your message with the replies: when you read the replies you will see only theirs.</p>
+>     <details class="receipt-file" id="receipt-file">
+>       <summary id="receipt-file-title">Save it as a file</summary>
+>       <p id="receipt-file-warning">The file holds your receipt and the address of this site: anyone who sees it on this device learns that you wrote here, and can read the replies. Save it only on a device that no one else uses, and delete it once you no longer need the replies.</p>
+>       <button type="button" id="save-receipt">Save the receipt as a file</button>
+>     </details>
 >     <p id="receipt-close">Once you have written it down, close this window.</p>
 >   </div>
 >   <p class="next" id="next-step">Nothing more to do. Close this window when you are done.</p>
 <   <textarea id="message" rows="12" readonly spellcheck="false"></textarea>
+>   <div class="warning" id="another-confirm" tabindex="-1" hidden>
+>     <p>Have you written down your receipt? Once the form shows again, this page cannot show the receipt again.</p>
+>   </div>
 <     <button type="button" id="copy">Copy</button>
 <     <button type="button" id="download">Download</button>
 <     <button type="button" id="another">Encrypt another text</button>
@@ -250,7 +266,8 @@ EOF
 passed=$((passed + 1))
 
 # The drop's "Read replies" page (--replies): the page in www/ with the host,
-# the title, the drop's address and the key line filled in, each escaped;
+# the title, the drop's address, the key line and the days replies are kept
+# filled in, each escaped;
 # refused without a drop and with the drop page's own options.
 printf 'Key:Tips & "desk":%s\n' "$(cat "$keys/rsa2048.hex")" >"$work/replies.key"
 write_page --replies --drop '/cgi-bin/scrivlet-drop?a=<b>&c' "$work/replies.key" 'Write <to> "us"' \
@@ -263,6 +280,14 @@ diff "$root/deploy/www/replies.html" "$work/replies.html" >"$work/replies.diff" 
 >   <form id=\"write-back-form\" data-key=\"Key:Tips &amp; &quot;desk&quot;:$(cat "$keys/rsa2048.hex")\" autocomplete=\"off\">" ]] ||
   fail "replies: $(cat "$work/replies.diff")"
 [[ "$(grep -c '^<' "$work/replies.diff")" == 4 ]] || fail "replies: $(cat "$work/replies.diff")"
+# The days a conversation is kept, as --keep-days gives the drop's setting
+# (the drop's default of 90 without it).
+for row in "30|30 days" "1|1 day"; do
+  IFS='|' read -r days words <<<"$row"
+  write_page --replies --drop /d --keep-days "$days" "$work/replies.key" Title >"$work/replies-kept.html"
+  grep -qxF "<p class=\"kept\" id=\"kept-days\">Replies are kept for $words after the last message in your conversation: each new message, yours or a reply, starts the $words again.</p>" \
+    "$work/replies-kept.html" || fail "replies --keep-days $days: $(grep kept-days "$work/replies-kept.html")"
+done
 while IFS='|' read -r message args; do
   actual=0
   eval "args=($args)"
