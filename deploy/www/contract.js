@@ -48,11 +48,11 @@ export const CGI_NO_KEY_FIELD = "You must provide the public key in parameter 'k
 export const CGI_NO_DATA_FIELD = "You must provide some data to encrypt in parameter 'data'";
 
 // The largest form body with a text, in bytes, as the drop and the web server take it
-// (drop/submission.h).
+// (drop/message/submission.h).
 export const LARGEST_TEXT_FORM = 1048576;
 
 // Conversations: the reply block's lines at the end of a text (format/reply_block.h), and
-// the reply key and wrapped key the drop takes (drop/box_fields.h).
+// the reply key and wrapped key the drop takes (drop/boxes/box_fields.h).
 export const REPLY_BOX_PREFIX = "Reply-Box: ";
 export const REPLY_TOKEN_PREFIX = "Reply-Token: ";
 export const REPLY_KEY_ID = "reply";

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "crypt/key_limits.h"
-#include "drop/box_fields.h"
-#include "drop/submission.h"
+#include "drop/boxes/box_fields.h"
+#include "drop/message/submission.h"
 #include "format/message_format.h"
 #include "format/reply_block.h"
 #include "front/cgi_texts.h"
@@ -113,12 +113,12 @@ int main() {
 
     Heading(
         "// The largest form body with a text, in bytes, as the drop and the web server take it\n"
-        "// (drop/submission.h).");
+        "// (drop/message/submission.h).");
     Constant("LARGEST_TEXT_FORM", kLargestDataForm);
 
     Heading(
         "// Conversations: the reply block's lines at the end of a text (format/reply_block.h), and\n"
-        "// the reply key and wrapped key the drop takes (drop/box_fields.h).");
+        "// the reply key and wrapped key the drop takes (drop/boxes/box_fields.h).");
     Constant("REPLY_BOX_PREFIX", kReplyBoxPrefix);
     Constant("REPLY_TOKEN_PREFIX", kReplyTokenPrefix);
     Constant("REPLY_KEY_ID", kReplyKeyId);
