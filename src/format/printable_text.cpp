@@ -16,14 +16,6 @@ bool IsContinuation(uint8_t byte) {
     return (byte & 0xC0) == 0x80;
 }
 
-// The marks and overrides that turn the order in which the text around them
-// is shown: "\u202eexe.txt" shows as "txt.exe". They are as invisible as a
-// control character and as able to bend what is shown.
-bool IsDirectionControl(uint32_t value) {
-    return value == 0x061C || value == 0x200E || value == 0x200F || (value >= 0x202A && value <= 0x202E) ||
-           (value >= 0x2066 && value <= 0x2069);
-}
-
 // What a shown string keeps: a report's line keeps nothing that moves the
 // cursor or turns the text; a message's text keeps its own line breaks and
 // tabs, and the direction marks that writing in a right-to-left script
@@ -97,4 +89,9 @@ std::string PrintableText(std::string_view text) {
 
 std::string VisibleText(std::string_view text) {
     return Shown(text, Kept::kTextLayout);
+}
+
+bool IsDirectionControl(uint32_t value) {
+    return value == 0x061C || value == 0x200E || value == 0x200F || (value >= 0x202A && value <= 0x202E) ||
+           (value >= 0x2066 && value <= 0x2069);
 }

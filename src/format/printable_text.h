@@ -8,6 +8,7 @@
 // "\xe2\x80\xae".
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,3 +19,9 @@ std::string PrintableText(std::string_view text);
 // desk page shows a text. A lone CR, which would let a line be written over,
 // is escaped.
 std::string VisibleText(std::string_view text);
+
+// The marks and overrides that turn the order in which the text around them
+// is shown: "\u202eexe.txt" shows as "txt.exe". They are as invisible as a
+// control character and as able to bend what is shown, in a text and in a
+// file's name alike.
+bool IsDirectionControl(uint32_t value);

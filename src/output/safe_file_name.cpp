@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "format/printable_text.h"
+
 namespace {
 
 const size_t kLongestKeptExtension = 16;
@@ -37,7 +39,7 @@ size_t CharacterAt(std::string_view text, size_t at, unsigned& value) {
 }
 
 bool IsReplaced(unsigned value) {
-    return value < 0x20 || value == 0x7f || (value >= 0x80 && value <= 0x9f) ||
+    return value < 0x20 || value == 0x7f || (value >= 0x80 && value <= 0x9f) || IsDirectionControl(value) ||
            (value < 0x80 && std::strchr("/\\:*?\"<>|", static_cast<int>(value)) != nullptr);
 }
 

@@ -31,6 +31,11 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"...", "file-3"}, NameCase{"", "file-3"}, NameCase{"-rf", "rf"},
                       NameCase{"name\nwith line.txt", "name_with line.txt"},
                       NameCase{"bell\x07\x1b[2J.txt", "bell__[2J.txt"}, NameCase{"c1\xc2\x9b.txt", "c1_.txt"},
+                      NameCase{"photo\xe2\x80\xaegnp.exe", "photo_gnp.exe"},
+                      NameCase{"a\xe2\x81\xa6"
+                               "b\xe2\x80\x8f"
+                               "c\xd8\x9c.txt",
+                               "a_b_c_.txt"},
                       NameCase{"bad\xff\xc3utf8", "bad__utf8"}, NameCase{"overlong\xc0\xaf", "overlong__"},
                       NameCase{"a:b*c?d\"e<f>g|h", "a_b_c_d_e_f_g_h"}, NameCase{"trailing. . ", "trailing"},
                       NameCase{"CON", "_CON"}, NameCase{"nul.txt", "_nul.txt"},
