@@ -1,10 +1,11 @@
 // Prints deploy/www/contract.js: the page's copy of what it shares with the
 // programs (the key line's first-sight checks, the RSA key limits, the
 // bounds on a protected key's cost, the message layout, the writer's CGI
-// answers, the form's size cap, a proof of work's solution, the reply
-// block and what the drop takes for a conversation), taken from
-// the programs' own headers so that a changed C++ value or a reworded answer
-// cannot leave the page behind. One "export const NAME = VALUE;" a line,
+// answers, the drop's answer to an empty text, the form's size cap, a proof
+// of work's solution, the reply block and what the drop takes for a
+// conversation), taken from the programs' own headers so that a changed C++
+// value or a reworded answer cannot leave the page behind. One
+// "export const NAME = VALUE;" a line,
 // which deploy/write-page reads as well.
 #include <cstdio>
 #include <iostream>
@@ -12,6 +13,7 @@
 
 #include "crypt/key_limits.h"
 #include "drop/box_fields.h"
+#include "drop/drop_texts.h"
 #include "drop/submission.h"
 #include "format/message_format.h"
 #include "format/reply_block.h"
@@ -109,6 +111,11 @@ int main() {
     Constant("CGI_OUT_OF_MEMORY", kCgiOutOfMemory);
     Constant("CGI_NO_KEY_FIELD", kCgiNoKeyField);
     Constant("CGI_NO_DATA_FIELD", kCgiNoDataField);
+
+    Heading(
+        "// The drop's answer to a text with nothing in it, which the pages give before they encrypt one\n"
+        "// (drop/drop_texts.h).");
+    Constant("DROP_EMPTY_TEXT", kEmptyText);
 
     Heading(
         "// The largest form body with a text, in bytes, as the drop and the web server take it\n"
