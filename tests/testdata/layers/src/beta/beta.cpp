@@ -1,0 +1,5 @@
+#include "beta/beta.h"
+
+#include "base/base.h"
+
+int Beta() { return Base(); }

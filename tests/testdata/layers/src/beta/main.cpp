@@ -1,0 +1,3 @@
+#include "beta/beta.h"
+
+int main() { return Beta(); }

@@ -1,0 +1,3 @@
+#include "util/util.h"
+
+int Util() { return Base(); }
