@@ -18,7 +18,8 @@ awk '/^The demo works in a temporary folder/ {want = 1}
 [[ "$(wc -l <"$work/demo.sh")" == 3 ]] || { echo "FAIL: the README's demo block is not 3 commands" >&2; exit 1; }
 
 while IFS= read -r line; do
-  command="$(sed 's/ *#.*//' <<<"$line")"
+  command="${line%%#*}"
+  command="${command%"${command##*[! ]}"}"
   grep -qF "run '$command'" "$root/scripts/demo" || { echo "FAIL: scripts/demo does not run: $command" >&2; exit 1; }
 done <"$work/demo.sh"
 
