@@ -67,5 +67,13 @@ export const SMALLEST_REPLY_MODULUS_BITS = 2048;
 export const LARGEST_REPLY_MODULUS_BITS = 4096;
 export const LARGEST_WRAPPED_KEY = 8192;
 
+// A message with files: the bounds of the MIME document its text is, for its writers and
+// readers alike (mime/mime_limits.h).
+export const MIME_MOST_PARTS = 1000;
+export const MIME_DEEPEST_NESTING = 8;
+export const MIME_LONGEST_HEADER = 16384;
+export const MIME_LARGEST_CONTAINER = 268435456;
+export const MIME_LONGEST_BOUNDARY = 70;
+
 // Proof of work: the most digits of a solution (work/work_challenge.h).
 export const WORK_SOLUTION_DIGITS = 15;

@@ -57,7 +57,10 @@ bool InputItems::Next(STLString& item, bool& tooLarge) {
         begun_ = true;
         mailbox_ = AtFromLine();
         if (!mailbox_) {
-            // The whole input is the one item.
+            // The whole input is the one item. Room for all of it at once,
+            // touched only as it is read, spares the copies of a growing
+            // item: a large message is then held once.
+            item.reserve(most_);
             do Take(Unread(), item, tooLarge);
             while (!tooLarge && Fill());
             return true;

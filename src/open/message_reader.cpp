@@ -118,7 +118,7 @@ MessageContents OpenMessageInPlace(char* data, size_t size, const RSA::PrivateKe
     MessageContents contents;
     contents.writtenAt = OpenDateStamp(sections.date, messageKey, sections.iv.data);
     contents.keyId = sections.keyId;
-    contents.text = reinterpret_cast<const char*>(sections.text.data);
+    contents.text = reinterpret_cast<char*>(sections.text.data);
     contents.textSize = sections.text.size;
     return contents;
 }

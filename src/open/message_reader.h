@@ -13,7 +13,7 @@ struct MessageContents {
     std::string keyId;
     int64_t writtenAt = 0;  // seconds since 1970, UTC
     // The text as it was fingerprinted, padding included, inside the input.
-    const char* text = nullptr;
+    char* text = nullptr;
     size_t textSize = 0;
 };
 

@@ -18,6 +18,7 @@
 #include "open/message_input.h"
 #include "open/message_reader.h"
 #include "open/open_many.h"
+#include "open/opened_text.h"
 #include "open/report.h"
 #include "open/terminal_text.h"
 #include "open/written_date.h"
@@ -108,11 +109,23 @@ int WriteToFile(const STLString& name, const char* data, size_t size) {
     return 1;
 }
 
+// A single run saves no file: it names them, and --to saves them.
+void ReportFiles(const OpenedText& text) {
+    for (size_t i = 0; i < text.files.size(); ++i)
+        Report(FileLine(i + 1, text.files[i]) + ", not saved (--to FOLDER saves it)");
+}
+
 int OpenFrom(const CryptoPP::RSA::PrivateKey& key, const OpenCommandLine& line, int input) {
     OpenedInput opened;
     if (!OpenMessage(key, line.showDetails, input, opened)) return 1;
-    const char* data = line.showDetails ? opened.details.data() : opened.contents.text;
-    const size_t size = line.showDetails ? opened.details.size() : opened.contents.textSize;
+    const OpenedText text = ReadOpenedText(opened.contents, line.wholeDocument);
+    if (!text.note.empty()) Report(text.note);
+    if (line.showDetails)
+        opened.details += FileDetails(text.files);
+    else
+        ReportFiles(text);
+    const char* data = line.showDetails ? opened.details.data() : text.text.data();
+    const size_t size = line.showDetails ? opened.details.size() : text.text.size();
     if (line.positional.size() < 2 && !line.showDetails && OutputIsTerminal()) {
         const std::string shown = TerminalText(data, size);
         return WriteToStandardOutput(shown.data(), shown.size());

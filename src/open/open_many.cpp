@@ -16,10 +16,12 @@
 #include "format/message_error.h"
 #include "format/printable_text.h"
 #include "format/reply_block.h"
+#include "open/files_beside.h"
 #include "open/input_items.h"
 #include "open/item_opener.h"
 #include "open/maildir_messages.h"
 #include "open/message_input.h"
+#include "open/opened_text.h"
 #include "open/report.h"
 #include "open/terminal_text.h"
 #include "open/text_folder.h"
@@ -42,29 +44,53 @@ struct ManyRun {
     STLString item;
 };
 
+std::string FilesPhrase(size_t files) {
+    if (files == 0) return "";
+    return " and " + std::to_string(files) + (files == 1 ? " file" : " files");
+}
+
 std::string KeyIdPhrase(const std::string& keyId) {
     return keyId.empty() ? "no key ID" : "key ID \"" + keyId + "\"";
 }
 
 // The header line, the text or its details, and what separates it from the
 // text before.
-std::string Shown(const ManyRun& run, const std::string& label, const MessageContents& contents) {
+std::string Shown(const ManyRun& run, const std::string& label, const MessageContents& contents,
+                  const OpenedText& text) {
     std::string shown = run.shownBefore ? "\n" : "";
     shown += PrintableText("==> " + label + ": " + KeyIdPhrase(contents.keyId) + ", written " +
                            FormatUtc(contents.writtenAt) + " <==") +
              "\n";
-    if (run.line.showDetails) return shown + DetailsOf(contents);
-    if (run.terminal) return shown + MarkedTerminalText(contents.text, contents.textSize);
-    shown.append(contents.text, contents.textSize);
-    if (contents.textSize > 0 && contents.text[contents.textSize - 1] != '\n') shown += '\n';
+    if (run.line.showDetails) return shown + DetailsOf(contents) + FileDetails(text.files);
+    if (run.terminal) return shown + MarkedTerminalText(text.text.data(), text.text.size());
+    shown.append(text.text);
+    if (!text.text.empty() && text.text.back() != '\n') shown += '\n';
     return shown;
+}
+
+// Under --to, the text and its files are kept together or not at all.
+int SaveInFolder(ManyRun& run, const MessageContents& contents, const OpenedText& text, std::string& savedAs,
+                 std::vector<std::string>& filePaths) {
+    const bool eml = run.line.wholeDocument && BeginsAsMimeDocument(text.text);
+    if (const int error = run.folder->Save(contents.writtenAt, text.text.data(), text.text.size(), savedAs,
+                                           eml ? ".eml" : ".txt"))
+        return error;
+    FilesBeside files(savedAs);
+    if (const int error = files.Save(text.files, filePaths)) {
+        savedAs.clear();
+        filePaths.clear();
+        return error;
+    }
+    files.Keep();
+    return 0;
 }
 
 // A first message that asks for replies: its conversation is kept in the
 // folder of --to before its text is, so that scrivlet-reply can answer a
-// follow-up saved there (conversation/conversation_index.h).
-bool KeepItsConversation(const ManyRun& run, const MessageContents& contents, std::string& reason) {
-    const auto block = ReadReplyBlock(std::string_view(contents.text, contents.textSize));
+// follow-up saved there (conversation/conversation_index.h). The block ends
+// the text part of a message with files.
+bool KeepItsConversation(const ManyRun& run, const OpenedText& text, std::string& reason) {
+    const auto block = ReadReplyBlock(text.text);
     if (!block) return true;
     const int error = KeepConversation(run.line.toFolder, *block);
     if (error == 0) return true;
@@ -75,16 +101,16 @@ bool KeepItsConversation(const ManyRun& run, const MessageContents& contents, st
 
 // Writes the opened text where it goes; false with the reason when it could
 // not be written. `savedAs` is the file's name under --to.
-bool Deliver(ManyRun& run, const std::string& label, const MessageContents& contents, std::string& savedAs,
-             std::string& reason) {
+bool Deliver(ManyRun& run, const std::string& label, const MessageContents& contents, const OpenedText& text,
+             std::string& savedAs, std::vector<std::string>& filePaths, std::string& reason) {
     if (run.folder) {
-        if (!KeepItsConversation(run, contents, reason)) return false;
-        const int error = run.folder->Save(contents.writtenAt, contents.text, contents.textSize, savedAs);
+        if (!KeepItsConversation(run, text, reason)) return false;
+        const int error = SaveInFolder(run, contents, text, savedAs, filePaths);
         if (error == 0) return true;
         reason = "failed to write the text in '" + run.line.toFolder + "': " + std::strerror(error);
         return false;
     }
-    const std::string shown = Shown(run, label, contents);
+    const std::string shown = Shown(run, label, contents, text);
     run.shownBefore = true;
     const int error = WriteAll(STDOUT_FILENO, shown.data(), shown.size());
     if (error == 0) return true;
@@ -97,17 +123,27 @@ bool OpenOne(ManyRun& run, const std::string& source, size_t number, bool tooLar
     const std::string label = source + " #" + std::to_string(number);
     MessageContents contents;
     std::string reason;
-    std::string savedAs;
     if (tooLarge) {
         Report(label + ": " + StreamTooLargeLine());
         return false;
     }
-    if (!OpenItem(run.item, run.key, contents, reason) || !Deliver(run, label, contents, savedAs, reason)) {
+    if (!OpenItem(run.item, run.key, contents, reason)) {
         Report(label + ": " + reason);
         return false;
     }
-    Report(label + ": written " + FormatUtc(contents.writtenAt) + ", " + std::to_string(contents.textSize) +
-           " bytes" + (savedAs.empty() ? "" : ", saved as " + savedAs));
+    const OpenedText text = ReadOpenedText(contents, run.line.wholeDocument);
+    if (!text.note.empty()) Report(label + ": " + text.note);
+    std::string savedAs;
+    std::vector<std::string> filePaths;
+    if (!Deliver(run, label, contents, text, savedAs, filePaths, reason)) {
+        Report(label + ": " + reason);
+        return false;
+    }
+    Report(label + ": written " + FormatUtc(contents.writtenAt) + ", " + std::to_string(text.text.size()) +
+           " bytes" + FilesPhrase(text.files.size()) + (savedAs.empty() ? "" : ", saved as " + savedAs));
+    for (size_t i = 0; i < text.files.size(); ++i)
+        Report(label + ": " + FileLine(i + 1, text.files[i]) +
+               (filePaths.empty() ? ", not saved (--to FOLDER saves it)" : ", saved as " + filePaths[i]));
     return true;
 }
 

@@ -58,8 +58,8 @@ bool ScanValueOption(const std::vector<std::string>& arguments, size_t& next, Op
 std::optional<OpenOptionError> ScanOption(const std::vector<std::string>& arguments, size_t& next,
                                           OpenCommandLine& line, bool& keyOptionSeen) {
     const std::string& argument = arguments[next];
-    if (argument == "--all") {
-        line.every = true;
+    if (argument == "--all" || argument == "--eml") {
+        (argument == "--all" ? line.every : line.wholeDocument) = true;
         next += 1;
         return std::nullopt;
     }
@@ -116,17 +116,20 @@ std::variant<OpenCommandLine, OpenOptionError> ScanOpenOptions(const std::vector
 
 std::string OpenUsage(const std::string& programName) {
     return "Usage: " + programName +
-           " -kPRIVATE_KEY_FILE [-i] [message [output]]\n"
+           " -kPRIVATE_KEY_FILE [-i] [--eml] [message [output]]\n"
            "       " +
            programName +
-           " -kPRIVATE_KEY_FILE [--to FOLDER] [--maildir DIR]... [--all] [input...]\n"
+           " -kPRIVATE_KEY_FILE [--to FOLDER] [--maildir DIR]... [--all] [--eml] [input...]\n"
            "\t-k\tPRIVATE_KEY_FILE is the name of the file containing your private key\n"
-           "\t-i\tshow the key ID and when the message was written instead of its text\n"
+           "\t-i\tshow the key ID, when the message was written and its files instead of its text\n"
            "\t--passphrase-file FILE\n"
            "\t\tthe passphrase of a protected key is the first line of FILE\n"
            "\t--all\topen every message in the inputs (message files, mails, mailboxes)\n"
            "\t--to FOLDER\n"
-           "\t\tsave each text as a file of its own in FOLDER\n"
+           "\t\tsave each text as a file of its own in FOLDER, and a message's files\n"
+           "\t\tin a folder beside it\n"
+           "\t--eml\twrite a message with files whole, as the MIME document it is\n"
+           "\t\t(with --to: saved as a .eml file)\n"
            "\t--maildir DIR\n"
            "\t\topen every message in DIR/new; with --to, move each one opened to DIR/cur\n"
            "\n"

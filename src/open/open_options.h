@@ -30,6 +30,9 @@ struct OpenCommandLine {
     bool every = false;               // --all
     STLString toFolder;               // --to; empty: standard output
     std::vector<STLString> maildirs;  // --maildir, in the order given
+    // --eml: a text that is a MIME document (a message with files) is
+    // written whole, as it was sent, not as its text and files.
+    bool wholeDocument = false;
 
     // Every positional argument is an input, each may hold many messages.
     bool Many() const { return every || !toFolder.empty() || !maildirs.empty(); }

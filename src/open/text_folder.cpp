@@ -21,10 +21,10 @@ std::string Stamp(int64_t writtenAt) {
     return stamp;
 }
 
-std::string Numbered(const std::string& stamp, unsigned long number) {
+std::string Numbered(const std::string& stamp, unsigned long number, const char* ending) {
     char digits[32];
-    std::snprintf(digits, sizeof digits, "-%04lu.txt", number);
-    return stamp + digits;
+    std::snprintf(digits, sizeof digits, "-%04lu", number);
+    return stamp + digits + ending;
 }
 
 }  // namespace
@@ -33,7 +33,8 @@ TextFolder::TextFolder(std::string path) : path_(std::move(path)) {
     if (mkdir(path_.c_str(), 0700) != 0 && errno != EEXIST) createError_ = errno;
 }
 
-int TextFolder::Save(int64_t writtenAt, const char* data, size_t size, std::string& name) {
+int TextFolder::Save(int64_t writtenAt, const char* data, size_t size, std::string& name,
+                     const char* ending) {
     // Made without a name where the file system allows, so that a run that
     // is killed leaves no part of a text behind.
     PendingFile file(path_ + "/.opening-" + std::to_string(getpid()), PendingFile::Naming::kAnonymous,
@@ -43,7 +44,7 @@ int TextFolder::Save(int64_t writtenAt, const char* data, size_t size, std::stri
     const std::string stamp = Stamp(writtenAt);
     unsigned long& number = lastNumber_[stamp];
     for (;;) {
-        name = path_ + "/" + Numbered(stamp, ++number);
+        name = path_ + "/" + Numbered(stamp, ++number, ending);
         const int error = file.LinkTo(name);
         if (error == EEXIST) continue;
         if (error != 0) return error;

@@ -19,8 +19,10 @@ public:
     int CreateError() const { return createError_; }
 
     // Writes the `size` bytes at `data` as a new file; sets `name` to its
-    // path. Returns 0, or the errno value of the failed step.
-    int Save(int64_t writtenAt, const char* data, size_t size, std::string& name);
+    // path. Returns 0, or the errno value of the failed step. `ending`:
+    // ".eml" for a MIME document saved whole.
+    int Save(int64_t writtenAt, const char* data, size_t size, std::string& name,
+             const char* ending = ".txt");
 
 private:
     std::string path_;

@@ -28,8 +28,8 @@ echo "kept" >"$work/site/own.txt"
   "$work/tips.key" "Write to us securely" "$work/site"
 "$deploy/write-page" --program "$program" --contact "call the desk on 555 0100." --keep-days 30 \
   --drop /cgi-bin/scrivlet-drop "$work/tips.key" "Write to us securely" >"$work/index.expected"
-"$deploy/write-page" --program "$program" --replies --drop /cgi-bin/scrivlet-drop "$work/tips.key" \
-  "Write to us securely" >"$work/replies.expected"
+"$deploy/write-page" --program "$program" --replies --keep-days 30 --drop /cgi-bin/scrivlet-drop \
+  "$work/tips.key" "Write to us securely" >"$work/replies.expected"
 cmp -s "$work/site/index.html" "$work/index.expected" || fail "write-drop: index.html is not the drop's page"
 cmp -s "$work/site/replies.html" "$work/replies.expected" || fail "write-drop: replies.html is not the drop's replies page"
 cmp -s "$work/site/open.html" "$deploy/www/open.html" || fail "write-drop: open.html is not the page for the default drop"

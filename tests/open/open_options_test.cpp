@@ -242,7 +242,27 @@ INSTANTIATE_TEST_SUITE_P(Many, RefusedOptions, ::testing::ValuesIn(kManyRefused)
 TEST(OpenUsage, NamesTheProgramAsInvoked) {
     const std::string usage = OpenUsage("/usr/bin/scrivlet-open");
     EXPECT_EQ(usage.substr(0, usage.find('\n') + 1),
-              "Usage: /usr/bin/scrivlet-open -kPRIVATE_KEY_FILE [-i] [message [output]]\n");
+              "Usage: /usr/bin/scrivlet-open -kPRIVATE_KEY_FILE [-i] [--eml] [message [output]]\n");
+}
+
+// --eml: a message with files written whole, in a single run or many; after
+// "--" it is a file's name.
+TEST(EmlOption, IsTakenWhereAnOptionMayStand) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--eml", "-kkey.pem", "m", "out.eml"},
+          std::vector<std::string>{"-kkey.pem", "m", "--eml"},
+          std::vector<std::string>{"-kkey.pem", "--eml", "--to", "texts", "m"}}) {
+        const auto scanned = ScanOpenOptions(args);
+        ASSERT_TRUE(std::holds_alternative<OpenCommandLine>(scanned));
+        EXPECT_TRUE(std::get<OpenCommandLine>(scanned).wholeDocument);
+    }
+    const auto named = ScanOpenOptions({"-kkey.pem", "--", "--eml"});
+    ASSERT_TRUE(std::holds_alternative<OpenCommandLine>(named));
+    EXPECT_FALSE(std::get<OpenCommandLine>(named).wholeDocument);
+    EXPECT_EQ(std::get<OpenCommandLine>(named).positional, std::vector<STLString>{"--eml"});
+    const auto longer = ScanOpenOptions({"--emlx", "-kkey.pem"});
+    ASSERT_TRUE(std::holds_alternative<OpenOptionError>(longer));
+    EXPECT_EQ(std::get<OpenOptionError>(longer).line, "Unsupported option '-'");
 }
 
 }  // namespace

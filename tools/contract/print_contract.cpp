@@ -3,9 +3,9 @@
 // bounds on a protected key's cost, the message layout, the writer's CGI
 // answers, the drop's answer to an empty text, the form's size cap, a proof
 // of work's solution, the reply block and what the drop takes for a
-// conversation), taken from the programs' own headers so that a changed C++
-// value or a reworded answer cannot leave the page behind. One
-// "export const NAME = VALUE;" a line,
+// conversation, the bounds of a message with files), taken from the
+// programs' own headers so that a changed C++ value or a reworded answer
+// cannot leave the page behind. One "export const NAME = VALUE;" a line,
 // which deploy/write-page reads as well.
 #include <cstdio>
 #include <iostream>
@@ -22,6 +22,7 @@
 #include "keyfile/passphrase.h"
 #include "keygen/keygen_options.h"
 #include "keyline/key_line.h"
+#include "mime/mime_limits.h"
 #include "work/work_challenge.h"
 
 namespace {
@@ -134,6 +135,15 @@ int main() {
     Constant("SMALLEST_REPLY_MODULUS_BITS", static_cast<long long>(kSmallestReplyModulusBits));
     Constant("LARGEST_REPLY_MODULUS_BITS", static_cast<long long>(kLargestReplyModulusBits));
     Constant("LARGEST_WRAPPED_KEY", static_cast<long long>(kLargestWrappedKey));
+
+    Heading(
+        "// A message with files: the bounds of the MIME document its text is, for its writers and\n"
+        "// readers alike (mime/mime_limits.h).");
+    Constant("MIME_MOST_PARTS", kMostMimeParts);
+    Constant("MIME_DEEPEST_NESTING", kDeepestMimeNesting);
+    Constant("MIME_LONGEST_HEADER", kLongestMimeHeader);
+    Constant("MIME_LARGEST_CONTAINER", kLargestMimeContainer);
+    Constant("MIME_LONGEST_BOUNDARY", kLongestMimeBoundary);
 
     Heading("// Proof of work: the most digits of a solution (work/work_challenge.h).");
     Constant("WORK_SOLUTION_DIGITS", static_cast<long long>(kLongestSolution));
