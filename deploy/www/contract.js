@@ -48,15 +48,15 @@ export const CGI_NO_KEY_FIELD = "You must provide the public key in parameter 'k
 export const CGI_NO_DATA_FIELD = "You must provide some data to encrypt in parameter 'data'";
 
 // The drop's answer to a text with nothing in it, which the pages give before they encrypt one
-// (drop/drop_texts.h).
+// (drop/answers/drop_texts.h).
 export const DROP_EMPTY_TEXT = "There is no text to send. Type your message, then send it.";
 
 // The largest form body with a text, in bytes, as the drop and the web server take it
-// (drop/submission.h).
+// (drop/message/submission.h).
 export const LARGEST_TEXT_FORM = 1048576;
 
 // Conversations: the reply block's lines at the end of a text (format/reply_block.h), and
-// the reply key and wrapped key the drop takes (drop/box_fields.h).
+// the reply key and wrapped key the drop takes (drop/boxes/box_fields.h).
 export const REPLY_BOX_PREFIX = "Reply-Box: ";
 export const REPLY_TOKEN_PREFIX = "Reply-Token: ";
 export const REPLY_KEY_ID = "reply";

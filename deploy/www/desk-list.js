@@ -12,6 +12,9 @@ import { formatUtc, writtenInWords } from "./written-date.js";
 
 // The characters a preview keeps of a text's start.
 const PREVIEW_CHARACTERS = 90;
+// The characters of a text's start a preview is made from: room for its
+// words after white space and spelt-out control characters.
+const PREVIEW_READ_CHARACTERS = 4096;
 // The box ID's digits that name a conversation to a person.
 const CONVERSATION_DIGITS = 8;
 
@@ -38,12 +41,20 @@ export function typedSize(bytes, opened, conversation) {
   return bytes - (opened.length - conversation.text.length);
 }
 
+// A size in bytes, in words.
+export function sizeInWords(bytes) {
+  return bytes === 1 ? "1 byte" : `${bytes.toLocaleString("en")} bytes`;
+}
+
 // The first words of a text on one line, control characters spelt out.
+// Only the text's start is read: a preview of a text of millions of
+// characters takes no longer than one of a line.
 export function previewOf(text) {
-  const line = visibleText(text).replace(/\s+/g, " ").trim();
-  if (line === "") return "(no text)";
+  const line = visibleText(text.slice(0, PREVIEW_READ_CHARACTERS)).replace(/\s+/g, " ").trim();
+  const unread = text.length > PREVIEW_READ_CHARACTERS;
+  if (line === "") return unread ? "…" : "(no text)";
   const characters = [...line];
-  if (characters.length <= PREVIEW_CHARACTERS) return line;
+  if (characters.length <= PREVIEW_CHARACTERS) return unread ? `${line}…` : line;
   const cut = characters.slice(0, PREVIEW_CHARACTERS).join("");
   const atSpace = cut.lastIndexOf(" ");
   return `${(atSpace > PREVIEW_CHARACTERS / 2 ? cut.slice(0, atSpace) : cut).trimEnd()}…`;

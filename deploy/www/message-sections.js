@@ -176,7 +176,9 @@ function readBlock(lines, starred, name) {
     throw damaged(lines.number, `expected the ${name}`);
   }
   const firstLine = lines.number;
-  const parts = [];
+  // Decoded into one buffer that doubles as it fills: a buffer for each
+  // of a large block's lines costs more than their decoding.
+  let data = new Uint8Array(1024);
   let size = 0;
   for (let opening = true; ; opening = false) {
     line = lines.line;
@@ -191,23 +193,17 @@ function readBlock(lines, starred, name) {
     if (!last && line.length !== BASE64_LINE_LENGTH) {
       throw damaged(number, `a line of the ${name} is shorter than 72 characters`);
     }
-    const bytes = new Uint8Array((line.length / 4) * 3 + 3);
-    const decoded = decodeBase64Line(line, last, bytes, 0);
+    const room = size + (line.length / 4) * 3 + 3;
+    if (room > data.length) {
+      const larger = new Uint8Array(Math.max(room, data.length * 2));
+      larger.set(data.subarray(0, size));
+      data = larger;
+    }
+    const decoded = decodeBase64Line(line, last, data, size);
     if (decoded < 0) throw damaged(number, `the ${name} is not valid base64`);
-    parts.push(bytes.subarray(0, decoded));
     size += decoded;
-    if (last) return { data: joined(parts, size), firstLine };
+    if (last) return { data: data.slice(0, size), firstLine };
   }
-}
-
-function joined(parts, size) {
-  const data = new Uint8Array(size);
-  let at = 0;
-  for (const part of parts) {
-    data.set(part, at);
-    at += part.length;
-  }
-  return data;
 }
 
 function readFingerprintLine(lines) {

@@ -86,15 +86,15 @@ const CGI_NO_KEY_FIELD = "You must provide the public key in parameter 'key'";
 const CGI_NO_DATA_FIELD = "You must provide some data to encrypt in parameter 'data'";
 
 // The drop's answer to a text with nothing in it, which the pages give before they encrypt one
-// (drop/drop_texts.h).
+// (drop/answers/drop_texts.h).
 const DROP_EMPTY_TEXT = "There is no text to send. Type your message, then send it.";
 
 // The largest form body with a text, in bytes, as the drop and the web server take it
-// (drop/submission.h).
+// (drop/message/submission.h).
 const LARGEST_TEXT_FORM = 1048576;
 
 // Conversations: the reply block's lines at the end of a text (format/reply_block.h), and
-// the reply key and wrapped key the drop takes (drop/box_fields.h).
+// the reply key and wrapped key the drop takes (drop/boxes/box_fields.h).
 const REPLY_BOX_PREFIX = "Reply-Box: ";
 const REPLY_TOKEN_PREFIX = "Reply-Token: ";
 const REPLY_KEY_ID = "reply";
@@ -356,6 +356,9 @@ const { formatUtc, writtenInWords } = modules["written-date.js"];
 
 // The characters a preview keeps of a text's start.
 const PREVIEW_CHARACTERS = 90;
+// The characters of a text's start a preview is made from: room for its
+// words after white space and spelt-out control characters.
+const PREVIEW_READ_CHARACTERS = 4096;
 // The box ID's digits that name a conversation to a person.
 const CONVERSATION_DIGITS = 8;
 
@@ -382,12 +385,20 @@ function typedSize(bytes, opened, conversation) {
   return bytes - (opened.length - conversation.text.length);
 }
 
+// A size in bytes, in words.
+function sizeInWords(bytes) {
+  return bytes === 1 ? "1 byte" : `${bytes.toLocaleString("en")} bytes`;
+}
+
 // The first words of a text on one line, control characters spelt out.
+// Only the text's start is read: a preview of a text of millions of
+// characters takes no longer than one of a line.
 function previewOf(text) {
-  const line = visibleText(text).replace(/\s+/g, " ").trim();
-  if (line === "") return "(no text)";
+  const line = visibleText(text.slice(0, PREVIEW_READ_CHARACTERS)).replace(/\s+/g, " ").trim();
+  const unread = text.length > PREVIEW_READ_CHARACTERS;
+  if (line === "") return unread ? "…" : "(no text)";
   const characters = [...line];
-  if (characters.length <= PREVIEW_CHARACTERS) return line;
+  if (characters.length <= PREVIEW_CHARACTERS) return unread ? `${line}…` : line;
   const cut = characters.slice(0, PREVIEW_CHARACTERS).join("");
   const atSpace = cut.lastIndexOf(" ");
   return `${(atSpace > PREVIEW_CHARACTERS / 2 ? cut.slice(0, atSpace) : cut).trimEnd()}…`;
@@ -461,7 +472,7 @@ function replyOfferInWords(conversation, first, route, drop) {
   return `The writer asked for replies. ${where}`;
 }
 
-return { conversationOf, conversationName, typedSize, previewOf, sourceInWords, listOrder, firstMessageOf, conversationInWords, replyOfferInWords };
+return { conversationOf, conversationName, typedSize, sizeInWords, previewOf, sourceInWords, listOrder, firstMessageOf, conversationInWords, replyOfferInWords };
 })();
 
 // mail-items.js
@@ -568,6 +579,520 @@ function itemsOf(text) {
 }
 
 return { itemsOf };
+})();
+
+// mime-container.js
+modules["mime-container.js"] = (() => {
+// A message with files (the programs' mime/mime_container.h): its text is a
+// MIME document (RFC 2045, RFC 2046), "multipart/mixed", whose first part is
+// the text ("text/plain; charset=utf-8") and each part after it one file,
+// named by RFC 2231's "filename*=UTF-8''..." and sent as its bytes
+// ("Content-Transfer-Encoding: binary"). A reply block (reply-block.js) ends
+// the text part's text. A message without files is its text alone. This
+// module writes the same bytes as the programs' writer and reads what they
+// read, within the same bounds (contract.js).
+
+const {
+  MIME_DEEPEST_NESTING, MIME_LARGEST_CONTAINER, MIME_LONGEST_BOUNDARY, MIME_LONGEST_HEADER, MIME_MOST_PARTS,
+} = modules["contract.js"];
+
+const LINE_END = "\r\n";
+const DEFAULT_TYPE = "application/octet-stream";
+const VERSION_FIELD = "mime-version:";
+const BOUNDARY_BYTES = 16;
+
+// Why a container is neither written nor read, in words for the recipient.
+class ContainerRefusal extends Error {}
+
+const encoder = new TextEncoder();
+// White space as the programs' readers take it: ASCII's alone.
+const trimmed = (text) => text.replace(/^[ \t\n\v\f\r]+|[ \t\n\v\f\r]+$/g, "");
+const latin1 = new TextDecoder("latin1");
+
+function asciiBytes(text) {
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+  return bytes;
+}
+
+// The first place at or after `from` where `pattern` (bytes) occurs in
+// `bytes`, before `end`; -1 when none.
+function findBytes(bytes, pattern, from, end = bytes.length) {
+  const last = end - pattern.length;
+  for (let at = bytes.indexOf(pattern[0], from); at !== -1 && at <= last; at = bytes.indexOf(pattern[0], at + 1)) {
+    let i = 1;
+    while (i < pattern.length && bytes[at + i] === pattern[i]) i++;
+    if (i === pattern.length) return at;
+  }
+  return -1;
+}
+
+// --- Writing ---
+
+const TOKEN = /^[!#$%&'*+\-.0-9A-Z^_`a-z{|}~]+$/;
+
+// The media type a file is written with: `type` when it reads as
+// "type/subtype" (RFC 2045's tokens), else "application/octet-stream".
+function writtenMediaType(type) {
+  const slash = (type ?? "").indexOf("/");
+  if (slash === -1 || !TOKEN.test(type.slice(0, slash)) || !TOKEN.test(type.slice(slash + 1))) return DEFAULT_TYPE;
+  return type.toLowerCase();
+}
+
+// RFC 2231's value: the UTF-8 of the name, bytes outside RFC 5987's
+// attr-char as "%XX".
+function percentEncoded(name) {
+  let encoded = "";
+  for (const byte of encoder.encode(name)) {
+    const c = String.fromCharCode(byte);
+    encoded += /[0-9A-Za-z!#$&+\-.^_`|~]/.test(c) ? c : `%${byte.toString(16).toUpperCase().padStart(2, "0")}`;
+  }
+  return encoded;
+}
+
+function anyHolds(textBytes, files, boundary) {
+  const pattern = asciiBytes(boundary);
+  if (findBytes(textBytes, pattern, 0) !== -1) return true;
+  return files.some((file) => findBytes(file.bytes, pattern, 0) !== -1 || file.name.includes(boundary));
+}
+
+// A boundary of random hexadecimal digits that occurs nowhere in the text
+// (a string), the files ({ name, type, bytes }) or their names.
+function freshBoundary(text, files) {
+  const textBytes = encoder.encode(text);
+  for (;;) {
+    const random = crypto.getRandomValues(new Uint8Array(BOUNDARY_BYTES));
+    const boundary = "boundary-" + Array.from(random, (byte) => byte.toString(16).padStart(2, "0")).join("");
+    if (!anyHolds(textBytes, files, boundary)) return boundary;
+  }
+}
+
+const TEXT_HEADER = `Content-Type: text/plain; charset=utf-8${LINE_END}` +
+  `Content-Transfer-Encoding: binary${LINE_END}${LINE_END}`;
+
+function fileHeader(file) {
+  return `Content-Type: ${writtenMediaType(file.type)}${LINE_END}` +
+    `Content-Disposition: attachment; filename*=UTF-8''${percentEncoded(file.name)}${LINE_END}` +
+    `Content-Transfer-Encoding: binary${LINE_END}${LINE_END}`;
+}
+
+// The container (a Uint8Array) of `text` (a string) and `files` ([{ name,
+// type, bytes }]), with `boundary` (a fresh one when not given). Throws
+// ContainerRefusal when the boundary occurs in them or a bound would be
+// passed.
+function writeContainer(text, files, boundary = freshBoundary(text, files)) {
+  const textBytes = encoder.encode(text);
+  if (anyHolds(textBytes, files, boundary)) throw new ContainerRefusal("the boundary occurs in the text or a file");
+  if (files.length + 1 > MIME_MOST_PARTS) throw new ContainerRefusal(`more than ${MIME_MOST_PARTS - 1} files`);
+  const headers = files.map(fileHeader);
+  if (headers.some((header) => header.length > MIME_LONGEST_HEADER)) {
+    throw new ContainerRefusal("a file's name is too long");
+  }
+  const pieces = [
+    asciiBytes(`MIME-Version: 1.0${LINE_END}` +
+      `Content-Type: multipart/mixed; boundary="${boundary}"${LINE_END}${LINE_END}`),
+    asciiBytes(`--${boundary}${LINE_END}${TEXT_HEADER}`),
+    textBytes,
+  ];
+  files.forEach((file, i) => {
+    pieces.push(asciiBytes(`${LINE_END}--${boundary}${LINE_END}${headers[i]}`), file.bytes);
+  });
+  pieces.push(asciiBytes(`${LINE_END}--${boundary}--${LINE_END}`));
+  const size = pieces.reduce((sum, piece) => sum + piece.length, 0);
+  if (size > MIME_LARGEST_CONTAINER) {
+    throw new ContainerRefusal(`the text and files come to more than ${MIME_LARGEST_CONTAINER} bytes`);
+  }
+  const container = new Uint8Array(size);
+  let at = 0;
+  for (const piece of pieces) {
+    container.set(piece, at);
+    at += piece.length;
+  }
+  return container;
+}
+
+// --- Reading ---
+
+// The line at `start` before `end`, without its line end (a byte string),
+// and where the next begins.
+function lineAt(bytes, start, end) {
+  const found = bytes.indexOf(0x0a, start);
+  const stop = found === -1 || found >= end ? end : found;
+  let line = latin1.decode(bytes.subarray(start, stop));
+  if (line.endsWith("\r")) line = line.slice(0, -1);
+  return { line, next: stop === end ? end : stop + 1 };
+}
+
+const FIELD = /^([!-9;-~]+):(.*)$/s;
+
+// The fields ([name in lower case, value]) from `start` to the empty line,
+// and where the body begins; "tooLong" or "noHeader" when it does not read.
+function readHeader(bytes, start, end) {
+  const stop = end - start > MIME_LONGEST_HEADER ? start + MIME_LONGEST_HEADER : end;
+  const fields = [];
+  for (let at = start; at < stop;) {
+    const { line, next } = lineAt(bytes, at, stop);
+    if (next === stop && stop < end && bytes[stop - 1] !== 0x0a) return "tooLong";
+    if (line === "") return { fields, bodyStart: next };
+    const field = FIELD.exec(line);
+    if (/^[ \t]/.test(line) && fields.length > 0) fields[fields.length - 1][1] += line;
+    else if (field) fields.push([field[1].toLowerCase(), field[2]]);
+    else return "noHeader";
+    at = next;
+  }
+  if (stop < end) return "tooLong";
+  return fields.length > 0 ? { fields, bodyStart: end } : "noHeader";
+}
+
+function fieldValue(fields, name) {
+  let value = null;
+  for (const [field, text] of fields) if (field === name) value = text;
+  return value;
+}
+
+function mediaTypeOf(value) {
+  return trimmed(value.split(";")[0]).toLowerCase();
+}
+
+// The bytes (a byte string) RFC 2231's "charset'language'value" spells.
+function extendedValue(value) {
+  const parts = value.split("'");
+  const spelt = parts.length >= 3 ? parts.slice(2).join("'") : value;
+  return spelt.replace(/%([0-9A-Fa-f]{2})/g, (_, hex) => String.fromCharCode(parseInt(hex, 16)));
+}
+
+// The parameter `name` of a field's value, or null; for "name*" the bytes
+// its percent signs spell.
+function parameterOf(value, name) {
+  let at = value.indexOf(";");
+  while (at !== -1) {
+    at++;
+    const equals = value.slice(at).search(/[=;]/);
+    const nameEnd = equals === -1 ? value.length : at + equals;
+    const found = trimmed(value.slice(at, nameEnd));
+    let text = "";
+    if (equals === -1 || value[nameEnd] === ";") {
+      at = equals === -1 ? -1 : nameEnd;
+    } else {
+      let i = nameEnd + 1;
+      while (value[i] === " " || value[i] === "\t") i++;
+      if (value[i] === "\"") {
+        for (i++; i < value.length && value[i] !== "\""; i++) {
+          if (value[i] === "\\" && i + 1 < value.length) i++;
+          text += value[i];
+        }
+        at = value.indexOf(";", i);
+      } else {
+        const stop = value.indexOf(";", i);
+        text = trimmed(value.slice(i, stop === -1 ? value.length : stop));
+        at = stop;
+      }
+    }
+    if (found.toLowerCase() === name) return name.endsWith("*") ? extendedValue(text) : text;
+  }
+  return null;
+}
+
+const hexValue = (byte) => {
+  const digit = String.fromCharCode(byte);
+  return /[0-9A-Fa-f]/.test(digit) ? parseInt(digit, 16) : -1;
+};
+
+// "=" before a line end joins the lines; "=" before anything but two hex
+// digits stays.
+function quotedPrintable(body) {
+  const out = new Uint8Array(body.length);
+  let size = 0;
+  for (let i = 0; i < body.length;) {
+    if (body[i] !== 0x3d) {
+      out[size++] = body[i++];
+    } else if (body[i + 1] === 0x0a) {
+      i += 2;
+    } else if (body[i + 1] === 0x0d && body[i + 2] === 0x0a) {
+      i += 3;
+    } else if (i + 2 < body.length && hexValue(body[i + 1]) >= 0 && hexValue(body[i + 2]) >= 0) {
+      out[size++] = hexValue(body[i + 1]) * 16 + hexValue(body[i + 2]);
+      i += 3;
+    } else {
+      out[size++] = body[i++];
+    }
+  }
+  return out.subarray(0, size);
+}
+
+const BASE64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// Line ends and anything else outside the alphabet are passed over, as mail
+// programs do; it stops at the padding.
+function base64(body) {
+  const out = new Uint8Array(body.length);
+  let size = 0;
+  let bits = 0;
+  let held = 0;
+  for (let i = 0; i < body.length && body[i] !== 0x3d; i++) {
+    const value = BASE64.indexOf(String.fromCharCode(body[i]));
+    if (value < 0) continue;
+    bits = ((bits << 6) | value) & 0xffffff;
+    held += 6;
+    if (held >= 8) {
+      held -= 8;
+      out[size++] = (bits >> held) & 0xff;
+    }
+  }
+  return out.subarray(0, size);
+}
+
+function decodedBody(body, encoding) {
+  const name = trimmed(encoding ?? "").toLowerCase();
+  if (name === "quoted-printable") return quotedPrintable(body);
+  if (name === "base64") return base64(body);
+  return body;
+}
+
+const BCHARS = /^[0-9A-Za-z'()+_,\-./:=? ]+$/;
+
+function isBoundary(boundary) {
+  return boundary.length > 0 && boundary.length <= MIME_LONGEST_BOUNDARY && !boundary.endsWith(" ") &&
+    BCHARS.test(boundary);
+}
+
+// A delimiter line "--BOUNDARY" at `at`, then white space and the line end,
+// "--" before them for the closing one: { bodyEnd, next, closing }, or null.
+function delimiterAt(bytes, at, end, dashBoundary) {
+  const pattern = asciiBytes(dashBoundary);
+  if (end - at < pattern.length || pattern.some((byte, i) => bytes[at + i] !== byte)) return null;
+  let { line: rest, next } = lineAt(bytes, at + pattern.length, end);
+  const closing = rest.startsWith("--");
+  if (closing) rest = rest.slice(2);
+  if (trimmed(rest) !== "") return null;
+  let bodyEnd = at;
+  if (bodyEnd > 0 && bytes[bodyEnd - 1] === 0x0a) bodyEnd--;
+  if (bodyEnd > 0 && bytes[bodyEnd - 1] === 0x0d) bodyEnd--;
+  return { bodyEnd, next, closing };
+}
+
+function nextDelimiter(bytes, from, end, dashBoundary) {
+  const here = delimiterAt(bytes, from, end, dashBoundary);
+  if (here) return here;
+  const afterLineEnd = asciiBytes("\n" + dashBoundary);
+  for (let at = findBytes(bytes, afterLineEnd, from, end); at !== -1;) {
+    const found = delimiterAt(bytes, at + 1, end, dashBoundary);
+    if (found) return found;
+    at = findBytes(bytes, afterLineEnd, at + 1, end);
+  }
+  return null;
+}
+
+function fileNameOf(fields) {
+  const disposition = fieldValue(fields, "content-disposition") ?? "";
+  const type = fieldValue(fields, "content-type") ?? "";
+  const raw = parameterOf(disposition, "filename*") ?? parameterOf(disposition, "filename") ??
+    parameterOf(type, "name*") ?? parameterOf(type, "name") ?? "";
+  return new TextDecoder().decode(asciiBytes(raw));
+}
+
+class Reading {
+  constructor(bytes) {
+    this.bytes = bytes;
+    this.parts = 0;
+    this.textTaken = false;
+    this.text = new Uint8Array(0);
+    this.files = [];
+  }
+
+  multipart(start, end, boundary, depth) {
+    if (depth > MIME_DEEPEST_NESTING) {
+      throw new ContainerRefusal(`its parts nest deeper than ${MIME_DEEPEST_NESTING} levels`);
+    }
+    if (!isBoundary(boundary)) {
+      throw new ContainerRefusal(
+        `its boundary is no boundary MIME allows (1 to ${MIME_LONGEST_BOUNDARY} letters, digits and punctuation)`);
+    }
+    const dashBoundary = `--${boundary}`;
+    let delimiter = nextDelimiter(this.bytes, start, end, dashBoundary);
+    if (!delimiter) throw new ContainerRefusal(`its boundary line "${dashBoundary}" never comes`);
+    while (!delimiter.closing) {
+      const partStart = delimiter.next;
+      const following = nextDelimiter(this.bytes, partStart, end, dashBoundary);
+      if (!following) throw new ContainerRefusal(`it ends without its closing boundary line "${dashBoundary}--"`);
+      this.part(partStart, Math.max(following.bodyEnd, partStart), depth);
+      delimiter = following;
+    }
+  }
+
+  part(start, end, depth) {
+    if (++this.parts > MIME_MOST_PARTS) throw new ContainerRefusal(`it holds more than ${MIME_MOST_PARTS} parts`);
+    const header = start === end ? "noHeader" : readHeader(this.bytes, start, end);
+    if (header === "tooLong") {
+      throw new ContainerRefusal(`the header of its part ${this.parts} runs past ${MIME_LONGEST_HEADER} bytes`);
+    }
+    if (header === "noHeader") throw new ContainerRefusal(`its part ${this.parts} has no header`);
+    const typeField = fieldValue(header.fields, "content-type");
+    const type = typeField === null ? "" : mediaTypeOf(typeField);
+    if (type.startsWith("multipart/")) {
+      this.multipart(header.bodyStart, end, parameterOf(typeField, "boundary") ?? "", depth + 1);
+      return;
+    }
+    const body = decodedBody(this.bytes.subarray(header.bodyStart, end),
+      fieldValue(header.fields, "content-transfer-encoding"));
+    const first = !this.textTaken;
+    this.textTaken = true;
+    const disposition = fieldValue(header.fields, "content-disposition");
+    const attachment = disposition !== null && mediaTypeOf(disposition) === "attachment";
+    if (first && (type === "" || type === "text/plain") && !attachment) {
+      this.text = body;
+      return;
+    }
+    this.files.push({ name: fileNameOf(header.fields), type: type || "text/plain", bytes: body });
+  }
+}
+
+// True when the text (bytes) begins with a "MIME-Version:" line, as a
+// container does: any other text is never read as one.
+function beginsAsMimeDocument(bytes) {
+  return bytes.length >= VERSION_FIELD.length &&
+    latin1.decode(bytes.subarray(0, VERSION_FIELD.length)).toLowerCase() === VERSION_FIELD;
+}
+
+// { text (bytes), files: [{ name, type, bytes }] } of an opened text (bytes)
+// that is a container; null for a text alone. Throws ContainerRefusal for a
+// text that begins as a container but is none, or passes a bound.
+function readContainer(bytes) {
+  if (!beginsAsMimeDocument(bytes)) return null;
+  if (bytes.length > MIME_LARGEST_CONTAINER) {
+    throw new ContainerRefusal(`it is larger than ${MIME_LARGEST_CONTAINER} bytes`);
+  }
+  const header = readHeader(bytes, 0, bytes.length);
+  if (header === "tooLong") throw new ContainerRefusal(`its header runs past ${MIME_LONGEST_HEADER} bytes`);
+  if (header === "noHeader") throw new ContainerRefusal("a line of its header is no header field");
+  const type = fieldValue(header.fields, "content-type");
+  if (type === null || !mediaTypeOf(type).startsWith("multipart/")) {
+    throw new ContainerRefusal("it is no multipart document");
+  }
+  const reading = new Reading(bytes);
+  reading.multipart(header.bodyStart, bytes.length, parameterOf(type, "boundary") ?? "", 1);
+  return { text: reading.text, files: reading.files };
+}
+
+return { ContainerRefusal, writtenMediaType, freshBoundary, writeContainer, beginsAsMimeDocument, readContainer };
+})();
+
+// safe-file-name.js
+modules["safe-file-name.js"] = (() => {
+// A file's name as a sender gave it, made a name to save under, as the
+// programs make it (output/safe_file_name.h): one name, never a path, that
+// no program takes for something else. The marks that turn the direction
+// of the text after them go too, so that "\u202egnp.exe" is not shown by
+// the browser's downloads as "exe.png".
+
+// The longest name made, in bytes of UTF-8.
+const LONGEST_SAFE_NAME = 200;
+const LONGEST_KEPT_EXTENSION = 16;
+const REPLACED = /[\0-\x1f\x7f-\x9f/\\:*?"<>|\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069\ufffd]/gu;
+const RESERVED = /^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9]) *$/i;
+
+const encoder = new TextEncoder();
+const bytesOf = (text) => encoder.encode(text).length;
+
+function extensionStart(name) {
+  const dot = name.lastIndexOf(".");
+  if (dot <= 0 || bytesOf(name.slice(dot)) > LONGEST_KEPT_EXTENSION) return name.length;
+  return dot;
+}
+
+function shortened(name) {
+  if (bytesOf(name) <= LONGEST_SAFE_NAME) return name;
+  const ending = name.slice(extensionStart(name));
+  let kept = "";
+  for (const character of name) {
+    if (bytesOf(kept + character) + bytesOf(ending) > LONGEST_SAFE_NAME) break;
+    kept += character;
+  }
+  return kept + ending;
+}
+
+// The name to save `name` (a text; bytes that were no UTF-8 read as
+// U+FFFD) under; "file-NUMBER" when nothing is left of it.
+function safeFileName(name, number) {
+  let safe = name.replace(REPLACED, "_").replace(/^[.\- ]+/, "").replace(/[. ]+$/, "");
+  if (safe === "") return `file-${number}`;
+  if (RESERVED.test(safe.split(".")[0])) safe = `_${safe}`;
+  return shortened(safe);
+}
+
+return { safeFileName };
+})();
+
+// message-files.js
+modules["message-files.js"] = (() => {
+// An opened text as the desk page reads it: a message with files
+// (mime-container.js) gives its text part and its files, as scrivlet-open
+// does (open/opened_text.h); a text that begins as one but is none is
+// shown whole, with why. What the page says of each file, and which files
+// it shows as a picture: a JPEG, PNG, WebP or GIF that begins as one, which
+// the browser decodes as pixels and nothing else (never SVG, HTML or PDF,
+// which may hold scripts or reach out).
+
+const { byteString } = modules["byte-string.js"];
+const { sizeInWords } = modules["desk-list.js"];
+const { ContainerRefusal, readContainer } = modules["mime-container.js"];
+const { printableText } = modules["printable-text.js"];
+const { safeFileName } = modules["safe-file-name.js"];
+
+// { text (bytes), files: [{ name, type, bytes }], note } of an opened
+// text (bytes); `note` says why a text that begins as a container is shown
+// whole, else "".
+function openedText(bytes) {
+  try {
+    const contained = readContainer(bytes);
+    return contained ? { ...contained, note: "" } : { text: bytes, files: [], note: "" };
+  } catch (error) {
+    if (!(error instanceof ContainerRefusal)) throw error;
+    return {
+      text: bytes, files: [],
+      note: `The text begins as a MIME document, but ${error.message}: it is shown whole, as it was sent, ` +
+        "and no file is taken from it.",
+    };
+  }
+}
+
+const encoder = new TextEncoder();
+const shown = (text) => printableText(byteString(encoder.encode(text)));
+
+// The first bytes of each picture the page shows, by the type it is sent as.
+const PICTURE_STARTS = {
+  "image/jpeg": [[0xff, 0xd8, 0xff]],
+  "image/png": [[0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]],
+  "image/gif": [[0x47, 0x49, 0x46, 0x38, 0x37, 0x61], [0x47, 0x49, 0x46, 0x38, 0x39, 0x61]],
+  // "RIFF", any four bytes of size, "WEBP".
+  "image/webp": [[0x52, 0x49, 0x46, 0x46, -1, -1, -1, -1, 0x57, 0x45, 0x42, 0x50]],
+};
+
+// Whether the file is shown as a picture.
+function isPicture(file) {
+  const starts = PICTURE_STARTS[file.type] ?? [];
+  return starts.some((start) => start.length <= file.bytes.length &&
+    start.every((byte, at) => byte === -1 || file.bytes[at] === byte));
+}
+
+// { name, about, saveAs } of file `number` (from 1): its name and type as
+// they may be shown, control characters and direction marks spelt out, and
+// the name it is saved under.
+function fileInWords(file, number) {
+  return {
+    name: shown(file.name) || "(no name)",
+    about: `${shown(file.type)}, ${sizeInWords(file.bytes.length)}.`,
+    saveAs: safeFileName(file.name, number),
+  };
+}
+
+// The line an entry of the list gives its files, or "" for none.
+function filesInWords(files) {
+  if (files.length === 0) return "";
+  return files.length === 1 ? "With 1 file." : `With ${files.length} files.`;
+}
+
+return { openedText, isPicture, fileInWords, filesInWords };
 })();
 
 // md5.js
@@ -833,7 +1358,9 @@ function readBlock(lines, starred, name) {
     throw damaged(lines.number, `expected the ${name}`);
   }
   const firstLine = lines.number;
-  const parts = [];
+  // Decoded into one buffer that doubles as it fills: a buffer for each
+  // of a large block's lines costs more than their decoding.
+  let data = new Uint8Array(1024);
   let size = 0;
   for (let opening = true; ; opening = false) {
     line = lines.line;
@@ -848,23 +1375,17 @@ function readBlock(lines, starred, name) {
     if (!last && line.length !== BASE64_LINE_LENGTH) {
       throw damaged(number, `a line of the ${name} is shorter than 72 characters`);
     }
-    const bytes = new Uint8Array((line.length / 4) * 3 + 3);
-    const decoded = decodeBase64Line(line, last, bytes, 0);
+    const room = size + (line.length / 4) * 3 + 3;
+    if (room > data.length) {
+      const larger = new Uint8Array(Math.max(room, data.length * 2));
+      larger.set(data.subarray(0, size));
+      data = larger;
+    }
+    const decoded = decodeBase64Line(line, last, data, size);
     if (decoded < 0) throw damaged(number, `the ${name} is not valid base64`);
-    parts.push(bytes.subarray(0, decoded));
     size += decoded;
-    if (last) return { data: joined(parts, size), firstLine };
+    if (last) return { data: data.slice(0, size), firstLine };
   }
-}
-
-function joined(parts, size) {
-  const data = new Uint8Array(size);
-  let at = 0;
-  for (const part of parts) {
-    data.set(part, at);
-    at += part.length;
-  }
-  return data;
 }
 
 function readFingerprintLine(lines) {
@@ -2347,6 +2868,50 @@ async function sendReply(block, text, host) {
 return { pageDrop, replyRoute, REPLY_STORED, readReplyAnswer, replyBody, sendReply };
 })();
 
+// text-parts.js
+modules["text-parts.js"] = (() => {
+// A long text shown in parts: the read-only field takes the first part and
+// each "Show more" the next, up to what a person reads on screen; Save
+// gives the whole text. A field given millions of characters at once holds
+// the page for seconds while the browser lays them out; a part takes a
+// moment.
+
+// The characters a part holds, at most.
+const PART_CHARACTERS = 100000;
+// The characters the field shows at most, all parts together.
+const MOST_SHOWN_CHARACTERS = 500000;
+
+// Where the part of `text` that starts at `from` ends: after the part's
+// last line break when that keeps at least half of it, never between the
+// two halves of a character outside the Basic Multilingual Plane.
+function partEnd(text, from) {
+  const limit = Math.min(from + PART_CHARACTERS, MOST_SHOWN_CHARACTERS);
+  if (limit >= text.length) return text.length;
+  const lineEnd = text.lastIndexOf("\n", limit - 1);
+  if (lineEnd >= from + PART_CHARACTERS / 2) return lineEnd + 1;
+  const code = text.charCodeAt(limit - 1);
+  return code >= 0xd800 && code <= 0xdbff ? limit - 1 : limit;
+}
+
+// Whether "Show more" may add a part after the first `shown` characters.
+function moreToShow(text, shown) {
+  return shown < text.length && shown < MOST_SHOWN_CHARACTERS;
+}
+
+const count = (n) => n.toLocaleString("en");
+
+// What the page says under a text of which the first `shown` characters
+// are on show; "" when all of it is.
+function partsInWords(text, shown) {
+  if (shown >= text.length) return "";
+  const first = `This text is long: the first ${count(shown)} of its ${count(text.length)} characters are shown.`;
+  if (moreToShow(text, shown)) return `${first} "Show more" adds the next part; Save gives the whole text.`;
+  return `${first} The rest is too long to read here: Save gives the whole text, to read in a text editor.`;
+}
+
+return { PART_CHARACTERS, MOST_SHOWN_CHARACTERS, partEnd, moreToShow, partsInWords };
+})();
+
 // open-page.js
 modules["open-page.js"] = (() => {
 // The page that opens messages (open.html): the private key chosen as a
@@ -2360,27 +2925,38 @@ modules["open-page.js"] = (() => {
 // Reply: the answer is written here for the conversation's key and posted
 // to its drop (reply-sending.js), the page's one request, made only on
 // Send. Nothing else is sent anywhere, and no text is ever put into the
-// page as markup.
+// page as markup. A long text is shown in parts (text-parts.js); a message
+// with files lists them under its text, each saved exactly as sent, and a
+// plain picture shown from its bytes (message-files.js).
 
 const { byteString } = modules["byte-string.js"];
 const {
-  conversationInWords, conversationOf, firstMessageOf, listOrder, previewOf, replyOfferInWords, sourceInWords,
-  typedSize,
+  conversationInWords, conversationOf, firstMessageOf, listOrder, previewOf, replyOfferInWords, sizeInWords,
+  sourceInWords, typedSize,
 } = modules["desk-list.js"];
 const { itemsOf } = modules["mail-items.js"];
+const { fileInWords, filesInWords, isPicture, openedText } = modules["message-files.js"];
 const { openMessage } = modules["message-opener.js"];
 const { MessageProblem } = modules["message-sections.js"];
 const { KeyFileProblem, MOST_KEY_FILE_BYTES, inspectKeyFile, unlockKey } = modules["private-key.js"];
 const { printableText, visibleText } = modules["printable-text.js"];
 const { pageDrop, replyRoute, sendReply } = modules["reply-sending.js"];
+const { moreToShow, partEnd, partsInWords } = modules["text-parts.js"];
 const { writtenInWords } = modules["written-date.js"];
 
 // A file past this is not read: no mailbox a desk keeps is that large, and
 // the browser holds the whole file while it opens it.
 const LARGEST_INPUT_BYTES = 256 << 20;
 
-function sizeInWords(bytes) {
-  return bytes === 1 ? "1 byte" : `${bytes.toLocaleString("en")} bytes`;
+// Gives `bytes` to the browser's downloads as the file `name`, as they are.
+function saveBytes(document, bytes, name) {
+  const link = document.createElement("a");
+  link.href = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
+  link.download = name;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(link.href), 60000);
 }
 
 function reasonOf(error) {
@@ -2391,7 +2967,11 @@ function reasonOf(error) {
 
 function startOpenPage(document) {
   const $ = (id) => document.getElementById(id);
-  const state = { inspected: null, key: null, items: [], shown: null, block: null };
+  // shownText: the shown text as decoded; shownEnd: how much of it is on
+  // show; pictures: the blob: addresses of the pictures on show.
+  const state = {
+    inspected: null, key: null, items: [], shown: null, block: null, shownText: "", shownEnd: 0, pictures: [],
+  };
 
   function say(text) {
     $("status").textContent = text;
@@ -2524,6 +3104,8 @@ function startOpenPage(document) {
     const keyId = result.keyId === "" ? "none" : printableText(result.keyId);
     entry.append(paragraph("", `Key ID: ${keyId}. Written ${writtenInWords(result.written)}. ` +
       `Size: ${sizeInWords(item.size)}.`));
+    const files = filesInWords(item.opened.files);
+    if (files) entry.append(paragraph("files", files));
     item.mark = paragraph("mark", conversationInWords(conversation, item.answered));
     if (item.mark.textContent) entry.append(item.mark);
     entry.append(paragraph("preview", previewOf(conversation.text)));
@@ -2558,9 +3140,10 @@ function startOpenPage(document) {
     item.conversation = null;
     try {
       item.result = await openMessage(item.input, state.key);
-      const opened = new TextDecoder().decode(item.result.text);
+      item.opened = openedText(item.result.text);
+      const opened = new TextDecoder().decode(item.opened.text);
       item.conversation = conversationOf(opened);
-      item.size = typedSize(item.result.text.length, opened, item.conversation);
+      item.size = typedSize(item.opened.text.length, opened, item.conversation);
     } catch (error) {
       item.result = { reason: reasonOf(error) };
     }
@@ -2619,6 +3202,9 @@ function startOpenPage(document) {
       say(`${added.length === 1 ? "1 message" : `${added.length} messages`} added. Choose your private key to open them.`);
       return;
     }
+    // The page draws the new entries, and answers what was pressed, before
+    // the first message is read: the two together hold a large one long.
+    await new Promise((resolve) => setTimeout(resolve));
     await openItems(added);
   }
 
@@ -2668,13 +3254,76 @@ function startOpenPage(document) {
     renderItem(item);
     const conversation = item.conversation;
     $("text-label").textContent = `Text of message ${item.number} (${sizeInWords(item.size)})`;
-    const shown = visibleText(conversation.text);
+    state.shownText = conversation.text;
+    state.shownEnd = partEnd(state.shownText, 0);
+    const shown = visibleText(state.shownText.slice(0, state.shownEnd));
     offerReply(item);
     $("text").value = shown;
+    // Read from its start: the caret a new value puts at its end would
+    // scroll a long text there once the field has focus.
+    $("text").setSelectionRange(0, 0);
     // Room for a short text's lines, and a scroll for a long one.
-    $("text").rows = Math.min(20, Math.max(4, shown.split("\n").length + 1));
+    $("text").rows = Math.min(20, Math.max(4, shown.split("\n", 21).length + 1));
+    sayParts();
+    $("text-note").textContent = item.opened.note;
+    $("text-note").hidden = !item.opened.note;
+    showFiles(item);
     textStep.hidden = false;
     $("text").focus();
+  }
+
+  function sayParts() {
+    $("text-parts").textContent = partsInWords(state.shownText, state.shownEnd);
+    $("text-parts").hidden = state.shownEnd >= state.shownText.length;
+    $("show-more").hidden = !moreToShow(state.shownText, state.shownEnd);
+  }
+
+  $("show-more").addEventListener("click", () => {
+    const end = partEnd(state.shownText, state.shownEnd);
+    const field = $("text");
+    field.setRangeText(visibleText(state.shownText.slice(state.shownEnd, end)), field.value.length,
+      field.value.length, "preserve");
+    state.shownEnd = end;
+    sayParts();
+    if ($("show-more").hidden) $("save").focus();
+  });
+
+  // The files of the message on show, each with Save; a plain picture
+  // shown from its bytes, through a blob: address the page made.
+  function showFiles(item) {
+    const list = $("file-list");
+    list.replaceChildren();
+    item.opened.files.forEach((file, at) => {
+      const number = at + 1;
+      const words = fileInWords(file, number);
+      const entry = document.createElement("li");
+      const heading = document.createElement("h4");
+      heading.textContent = `File ${number}: ${words.name}`;
+      entry.append(heading, paragraph("", words.about));
+      if (isPicture(file)) {
+        const picture = document.createElement("img");
+        picture.src = URL.createObjectURL(new Blob([file.bytes], { type: file.type }));
+        state.pictures.push(picture.src);
+        picture.alt = `Picture of file ${number}`;
+        picture.decoding = "async";
+        // A damaged picture, or a server whose policy allows no blob:
+        // picture, leaves words instead of a broken image.
+        picture.addEventListener("error", () => {
+          picture.replaceWith(paragraph("", "This picture cannot be shown here: save it to look at it."));
+        }, { once: true });
+        entry.append(picture);
+      }
+      const save = document.createElement("button");
+      save.type = "button";
+      save.textContent = `Save file ${number}`;
+      save.addEventListener("click", () => {
+        saveBytes(document, file.bytes, words.saveAs);
+        say(`File ${number} of message ${item.number} was saved as ${words.saveAs}.`);
+      });
+      entry.append(save);
+      list.append(entry);
+    });
+    $("files").hidden = item.opened.files.length === 0;
   }
 
   function closeText() {
@@ -2684,6 +3333,10 @@ function startOpenPage(document) {
     offerReply(null);
     textHome.append(textStep);
     $("text").value = "";
+    state.shownText = "";
+    $("file-list").replaceChildren();
+    for (const address of state.pictures) URL.revokeObjectURL(address);
+    state.pictures = [];
     textStep.hidden = true;
     if (item) renderItem(item);
     return item;
@@ -2695,7 +3348,7 @@ function startOpenPage(document) {
   });
 
   $("copy").addEventListener("click", async () => {
-    const text = new TextDecoder().decode(state.shown.result.text);
+    const text = new TextDecoder().decode(state.shown.opened.text);
     try {
       await navigator.clipboard.writeText(text);
       say(`The text of message ${state.shown.number} was copied.`);
@@ -2706,13 +3359,7 @@ function startOpenPage(document) {
   });
 
   $("save").addEventListener("click", () => {
-    const link = document.createElement("a");
-    link.href = URL.createObjectURL(new Blob([state.shown.result.text], { type: "application/octet-stream" }));
-    link.download = `message-${state.shown.number}.txt`;
-    document.body.append(link);
-    link.click();
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+    saveBytes(document, state.shown.opened.text, `message-${state.shown.number}.txt`);
     say(`The text of message ${state.shown.number} was saved as message-${state.shown.number}.txt.`);
   });
 
@@ -2784,13 +3431,7 @@ function startOpenPage(document) {
 
   $("download-reply").addEventListener("click", () => {
     const name = `reply-to-message-${state.shown.number}.txt`;
-    const link = document.createElement("a");
-    link.href = URL.createObjectURL(new Blob([$("reply-text").value], { type: "application/octet-stream" }));
-    link.download = name;
-    document.body.append(link);
-    link.click();
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+    saveBytes(document, $("reply-text").value, name);
     say(`The reply text was saved as ${name}.`);
   });
 
@@ -2811,7 +3452,7 @@ function startOpenPage(document) {
   return state;
 }
 
-return { LARGEST_INPUT_BYTES, sizeInWords, startOpenPage };
+return { LARGEST_INPUT_BYTES, startOpenPage };
 })();
 
 // open.js

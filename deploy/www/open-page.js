@@ -9,27 +9,38 @@
 // Reply: the answer is written here for the conversation's key and posted
 // to its drop (reply-sending.js), the page's one request, made only on
 // Send. Nothing else is sent anywhere, and no text is ever put into the
-// page as markup.
+// page as markup. A long text is shown in parts (text-parts.js); a message
+// with files lists them under its text, each saved exactly as sent, and a
+// plain picture shown from its bytes (message-files.js).
 
 import { byteString } from "./byte-string.js";
 import {
-  conversationInWords, conversationOf, firstMessageOf, listOrder, previewOf, replyOfferInWords, sourceInWords,
-  typedSize,
+  conversationInWords, conversationOf, firstMessageOf, listOrder, previewOf, replyOfferInWords, sizeInWords,
+  sourceInWords, typedSize,
 } from "./desk-list.js";
 import { itemsOf } from "./mail-items.js";
+import { fileInWords, filesInWords, isPicture, openedText } from "./message-files.js";
 import { openMessage } from "./message-opener.js";
 import { MessageProblem } from "./message-sections.js";
 import { KeyFileProblem, MOST_KEY_FILE_BYTES, inspectKeyFile, unlockKey } from "./private-key.js";
 import { printableText, visibleText } from "./printable-text.js";
 import { pageDrop, replyRoute, sendReply } from "./reply-sending.js";
+import { moreToShow, partEnd, partsInWords } from "./text-parts.js";
 import { writtenInWords } from "./written-date.js";
 
 // A file past this is not read: no mailbox a desk keeps is that large, and
 // the browser holds the whole file while it opens it.
 export const LARGEST_INPUT_BYTES = 256 << 20;
 
-export function sizeInWords(bytes) {
-  return bytes === 1 ? "1 byte" : `${bytes.toLocaleString("en")} bytes`;
+// Gives `bytes` to the browser's downloads as the file `name`, as they are.
+function saveBytes(document, bytes, name) {
+  const link = document.createElement("a");
+  link.href = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
+  link.download = name;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(link.href), 60000);
 }
 
 function reasonOf(error) {
@@ -40,7 +51,11 @@ function reasonOf(error) {
 
 export function startOpenPage(document) {
   const $ = (id) => document.getElementById(id);
-  const state = { inspected: null, key: null, items: [], shown: null, block: null };
+  // shownText: the shown text as decoded; shownEnd: how much of it is on
+  // show; pictures: the blob: addresses of the pictures on show.
+  const state = {
+    inspected: null, key: null, items: [], shown: null, block: null, shownText: "", shownEnd: 0, pictures: [],
+  };
 
   function say(text) {
     $("status").textContent = text;
@@ -173,6 +188,8 @@ export function startOpenPage(document) {
     const keyId = result.keyId === "" ? "none" : printableText(result.keyId);
     entry.append(paragraph("", `Key ID: ${keyId}. Written ${writtenInWords(result.written)}. ` +
       `Size: ${sizeInWords(item.size)}.`));
+    const files = filesInWords(item.opened.files);
+    if (files) entry.append(paragraph("files", files));
     item.mark = paragraph("mark", conversationInWords(conversation, item.answered));
     if (item.mark.textContent) entry.append(item.mark);
     entry.append(paragraph("preview", previewOf(conversation.text)));
@@ -207,9 +224,10 @@ export function startOpenPage(document) {
     item.conversation = null;
     try {
       item.result = await openMessage(item.input, state.key);
-      const opened = new TextDecoder().decode(item.result.text);
+      item.opened = openedText(item.result.text);
+      const opened = new TextDecoder().decode(item.opened.text);
       item.conversation = conversationOf(opened);
-      item.size = typedSize(item.result.text.length, opened, item.conversation);
+      item.size = typedSize(item.opened.text.length, opened, item.conversation);
     } catch (error) {
       item.result = { reason: reasonOf(error) };
     }
@@ -268,6 +286,9 @@ export function startOpenPage(document) {
       say(`${added.length === 1 ? "1 message" : `${added.length} messages`} added. Choose your private key to open them.`);
       return;
     }
+    // The page draws the new entries, and answers what was pressed, before
+    // the first message is read: the two together hold a large one long.
+    await new Promise((resolve) => setTimeout(resolve));
     await openItems(added);
   }
 
@@ -317,13 +338,76 @@ export function startOpenPage(document) {
     renderItem(item);
     const conversation = item.conversation;
     $("text-label").textContent = `Text of message ${item.number} (${sizeInWords(item.size)})`;
-    const shown = visibleText(conversation.text);
+    state.shownText = conversation.text;
+    state.shownEnd = partEnd(state.shownText, 0);
+    const shown = visibleText(state.shownText.slice(0, state.shownEnd));
     offerReply(item);
     $("text").value = shown;
+    // Read from its start: the caret a new value puts at its end would
+    // scroll a long text there once the field has focus.
+    $("text").setSelectionRange(0, 0);
     // Room for a short text's lines, and a scroll for a long one.
-    $("text").rows = Math.min(20, Math.max(4, shown.split("\n").length + 1));
+    $("text").rows = Math.min(20, Math.max(4, shown.split("\n", 21).length + 1));
+    sayParts();
+    $("text-note").textContent = item.opened.note;
+    $("text-note").hidden = !item.opened.note;
+    showFiles(item);
     textStep.hidden = false;
     $("text").focus();
+  }
+
+  function sayParts() {
+    $("text-parts").textContent = partsInWords(state.shownText, state.shownEnd);
+    $("text-parts").hidden = state.shownEnd >= state.shownText.length;
+    $("show-more").hidden = !moreToShow(state.shownText, state.shownEnd);
+  }
+
+  $("show-more").addEventListener("click", () => {
+    const end = partEnd(state.shownText, state.shownEnd);
+    const field = $("text");
+    field.setRangeText(visibleText(state.shownText.slice(state.shownEnd, end)), field.value.length,
+      field.value.length, "preserve");
+    state.shownEnd = end;
+    sayParts();
+    if ($("show-more").hidden) $("save").focus();
+  });
+
+  // The files of the message on show, each with Save; a plain picture
+  // shown from its bytes, through a blob: address the page made.
+  function showFiles(item) {
+    const list = $("file-list");
+    list.replaceChildren();
+    item.opened.files.forEach((file, at) => {
+      const number = at + 1;
+      const words = fileInWords(file, number);
+      const entry = document.createElement("li");
+      const heading = document.createElement("h4");
+      heading.textContent = `File ${number}: ${words.name}`;
+      entry.append(heading, paragraph("", words.about));
+      if (isPicture(file)) {
+        const picture = document.createElement("img");
+        picture.src = URL.createObjectURL(new Blob([file.bytes], { type: file.type }));
+        state.pictures.push(picture.src);
+        picture.alt = `Picture of file ${number}`;
+        picture.decoding = "async";
+        // A damaged picture, or a server whose policy allows no blob:
+        // picture, leaves words instead of a broken image.
+        picture.addEventListener("error", () => {
+          picture.replaceWith(paragraph("", "This picture cannot be shown here: save it to look at it."));
+        }, { once: true });
+        entry.append(picture);
+      }
+      const save = document.createElement("button");
+      save.type = "button";
+      save.textContent = `Save file ${number}`;
+      save.addEventListener("click", () => {
+        saveBytes(document, file.bytes, words.saveAs);
+        say(`File ${number} of message ${item.number} was saved as ${words.saveAs}.`);
+      });
+      entry.append(save);
+      list.append(entry);
+    });
+    $("files").hidden = item.opened.files.length === 0;
   }
 
   function closeText() {
@@ -333,6 +417,10 @@ export function startOpenPage(document) {
     offerReply(null);
     textHome.append(textStep);
     $("text").value = "";
+    state.shownText = "";
+    $("file-list").replaceChildren();
+    for (const address of state.pictures) URL.revokeObjectURL(address);
+    state.pictures = [];
     textStep.hidden = true;
     if (item) renderItem(item);
     return item;
@@ -344,7 +432,7 @@ export function startOpenPage(document) {
   });
 
   $("copy").addEventListener("click", async () => {
-    const text = new TextDecoder().decode(state.shown.result.text);
+    const text = new TextDecoder().decode(state.shown.opened.text);
     try {
       await navigator.clipboard.writeText(text);
       say(`The text of message ${state.shown.number} was copied.`);
@@ -355,13 +443,7 @@ export function startOpenPage(document) {
   });
 
   $("save").addEventListener("click", () => {
-    const link = document.createElement("a");
-    link.href = URL.createObjectURL(new Blob([state.shown.result.text], { type: "application/octet-stream" }));
-    link.download = `message-${state.shown.number}.txt`;
-    document.body.append(link);
-    link.click();
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+    saveBytes(document, state.shown.opened.text, `message-${state.shown.number}.txt`);
     say(`The text of message ${state.shown.number} was saved as message-${state.shown.number}.txt.`);
   });
 
@@ -433,13 +515,7 @@ export function startOpenPage(document) {
 
   $("download-reply").addEventListener("click", () => {
     const name = `reply-to-message-${state.shown.number}.txt`;
-    const link = document.createElement("a");
-    link.href = URL.createObjectURL(new Blob([$("reply-text").value], { type: "application/octet-stream" }));
-    link.download = name;
-    document.body.append(link);
-    link.click();
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+    saveBytes(document, $("reply-text").value, name);
     say(`The reply text was saved as ${name}.`);
   });
 

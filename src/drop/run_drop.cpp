@@ -5,24 +5,24 @@
 #include <iostream>
 
 #include "common/globals.h"
-#include "drop/acknowledgement.h"
-#include "drop/box_copy.h"
-#include "drop/box_expiry.h"
-#include "drop/box_lock.h"
-#include "drop/box_read.h"
-#include "drop/box_reply.h"
-#include "drop/box_store.h"
-#include "drop/drop_key.h"
-#include "drop/drop_settings.h"
-#include "drop/drop_texts.h"
-#include "drop/hourly_counter.h"
-#include "drop/keeper_refusals.h"
-#include "drop/mail_delivery.h"
-#include "drop/maildir_delivery.h"
-#include "drop/maildir_parents.h"
-#include "drop/state_folder.h"
-#include "drop/submission.h"
-#include "drop/work_gate.h"
+#include "drop/answers/drop_texts.h"
+#include "drop/answers/keeper_refusals.h"
+#include "drop/boxes/acknowledgement.h"
+#include "drop/boxes/box_copy.h"
+#include "drop/boxes/box_expiry.h"
+#include "drop/boxes/box_lock.h"
+#include "drop/boxes/box_read.h"
+#include "drop/boxes/box_reply.h"
+#include "drop/boxes/box_store.h"
+#include "drop/delivery/mail_delivery.h"
+#include "drop/delivery/maildir_delivery.h"
+#include "drop/delivery/maildir_parents.h"
+#include "drop/message/submission.h"
+#include "drop/settings/drop_key.h"
+#include "drop/settings/drop_settings.h"
+#include "drop/state/hourly_counter.h"
+#include "drop/state/state_folder.h"
+#include "drop/work/work_gate.h"
 #include "form/cgi_request.h"
 #include "form/within_memory.h"
 
@@ -62,7 +62,7 @@ HourlyCounter CounterFor(const DropSettings& settings, const Submission& submiss
 // gives it back when delivery fails, or when its challenge was spent before.
 // A kill in between leaves the place taken: the counter then exceeds what
 // was delivered by at most the deliveries in flight, and those places leave
-// it within the hour (drop/hourly_counter.h). Delivery itself is bounded in
+// it within the hour (drop/state/hourly_counter.h). Delivery itself is bounded in
 // time (sendmail's bound), so the web server's limit never ends a working
 // drop there.
 Answer DeliverCounted(const DropSettings& settings, const DropKey& key, const Submission& submission,

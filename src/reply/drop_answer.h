@@ -1,7 +1,7 @@
 // The drop's answer to a reply, as it writes it for a client that asks for
 // JSON: {"sent":true,"text":"The reply was stored."} or
 // {"sent":false,"text":"<reason>"}, the text printable with '"' and '\'
-// escaped by a backslash (drop/answer.h).
+// escaped by a backslash (drop/answers/answer.h).
 #pragma once
 
 #include <optional>

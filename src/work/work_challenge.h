@@ -8,7 +8,7 @@
 //     EXPIRES  the second (since 1970) after which the drop refuses it
 //     NONCE    32 lowercase hex digits, 16 random bytes
 //     MAC      64 lowercase hex digits, the drop's HMAC-SHA-256 of
-//              "WORK.EXPIRES.NONCE" (drop/challenge_check.h)
+//              "WORK.EXPIRES.NONCE" (drop/work/challenge_check.h)
 //   solution   a decimal number N of 1 to 15 digits such that the first 6
 //              bytes of SHA-256("CHALLENGE:N"), read big-endian, are below
 //              floor(2^48 / WORK)

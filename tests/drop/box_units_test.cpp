@@ -18,9 +18,9 @@
 #include <string>
 #include <thread>
 
-#include "drop/box_expiry.h"
-#include "drop/box_lock.h"
-#include "drop/box_store.h"
+#include "drop/boxes/box_expiry.h"
+#include "drop/boxes/box_lock.h"
+#include "drop/boxes/box_store.h"
 
 namespace {
 

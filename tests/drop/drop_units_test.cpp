@@ -17,12 +17,12 @@
 #include <string>
 
 #include "crypt/message_writer.h"
-#include "drop/answer.h"
-#include "drop/drop_settings.h"
-#include "drop/hourly_counter.h"
-#include "drop/mail_delivery.h"
-#include "drop/maildir_delivery.h"
-#include "drop/message_check.h"
+#include "drop/answers/answer.h"
+#include "drop/delivery/mail_delivery.h"
+#include "drop/delivery/maildir_delivery.h"
+#include "drop/message/message_check.h"
+#include "drop/settings/drop_settings.h"
+#include "drop/state/hourly_counter.h"
 
 namespace {
 

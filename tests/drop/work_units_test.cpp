@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "drop/challenge_check.h"
-#include "drop/drop_settings.h"
-#include "drop/work_level.h"
+#include "drop/settings/drop_settings.h"
+#include "drop/work/challenge_check.h"
+#include "drop/work/work_level.h"
 #include "work/work_challenge.h"
 
 namespace {

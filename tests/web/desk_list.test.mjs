@@ -77,6 +77,10 @@ describe("a preview", () => {
     ["x".repeat(200), `${"x".repeat(90)}…`],
     [`${"😀".repeat(100)}`, `${"😀".repeat(90)}…`],
     ["a".repeat(90), "a".repeat(90)],
+    // Only the start of a long text is read; what follows is marked.
+    [`short${" ".repeat(5000)}end`, "short…"],
+    [`${" ".repeat(5000)}late words`, "…"],
+    [`${"ten words ".repeat(1000000)}`, `${"ten words ".repeat(9).trimEnd()}…`],
   ];
   for (const [text, preview] of previews) {
     test(JSON.stringify(text.slice(0, 30)), () => assert.equal(previewOf(text), preview));

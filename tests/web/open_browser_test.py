@@ -60,7 +60,8 @@ NEEDS_SECURE = ("This browser opens messages only on a protected page: open this
                 "with https://, or from a saved copy on this device.")
 # The page's own policy, and the one the shipped lighttpd configuration sends:
 # its one request is a reply, to the drop on its own server.
-CSP = "default-src 'self'; connect-src 'self'; form-action 'none'; base-uri 'none'; object-src 'none'"
+CSP = ("default-src 'self'; connect-src 'self'; img-src blob:; form-action 'none'; base-uri 'none'; "
+       "object-src 'none'")
 SERVED_CSP = CSP + "; frame-ancestors 'none'"
 PAGE_FILES = ("open.html", "open-page.bundle.js", "scrivlet.css")
 

@@ -12,9 +12,9 @@
 #include <string>
 
 #include "crypt/key_limits.h"
-#include "drop/box_fields.h"
-#include "drop/drop_texts.h"
-#include "drop/submission.h"
+#include "drop/answers/drop_texts.h"
+#include "drop/boxes/box_fields.h"
+#include "drop/message/submission.h"
 #include "format/message_format.h"
 #include "format/reply_block.h"
 #include "front/cgi_texts.h"
@@ -115,17 +115,17 @@ int main() {
 
     Heading(
         "// The drop's answer to a text with nothing in it, which the pages give before they encrypt one\n"
-        "// (drop/drop_texts.h).");
+        "// (drop/answers/drop_texts.h).");
     Constant("DROP_EMPTY_TEXT", kEmptyText);
 
     Heading(
         "// The largest form body with a text, in bytes, as the drop and the web server take it\n"
-        "// (drop/submission.h).");
+        "// (drop/message/submission.h).");
     Constant("LARGEST_TEXT_FORM", kLargestDataForm);
 
     Heading(
         "// Conversations: the reply block's lines at the end of a text (format/reply_block.h), and\n"
-        "// the reply key and wrapped key the drop takes (drop/box_fields.h).");
+        "// the reply key and wrapped key the drop takes (drop/boxes/box_fields.h).");
     Constant("REPLY_BOX_PREFIX", kReplyBoxPrefix);
     Constant("REPLY_TOKEN_PREFIX", kReplyTokenPrefix);
     Constant("REPLY_KEY_ID", kReplyKeyId);
