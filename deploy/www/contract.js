@@ -47,6 +47,10 @@ export const CGI_OUT_OF_MEMORY = "Not enough memory for this request";
 export const CGI_NO_KEY_FIELD = "You must provide the public key in parameter 'key'";
 export const CGI_NO_DATA_FIELD = "You must provide some data to encrypt in parameter 'data'";
 
+// The drop's answer to a text with nothing in it, which the pages give before they encrypt one
+// (drop/answers/drop_texts.h).
+export const DROP_EMPTY_TEXT = "There is no text to send. Type your message, then send it.";
+
 // The largest form body with a text, in bytes, as the drop and the web server take it
 // (drop/message/submission.h).
 export const LARGEST_TEXT_FORM = 1048576;

@@ -6,6 +6,7 @@
 // refusal with Retry-After (in seconds) says when to try again.
 
 import { textBody } from "./form-size.js";
+import { printableString } from "./printable-text.js";
 
 const NOTHING_SENT = "Nothing was delivered; what you typed is still here.";
 const BOX_TAKEN = 409;
@@ -40,7 +41,7 @@ export function readDropAnswer(status, text, retryAfter = null) {
   if (answer && typeof answer.sent === "boolean" && typeof answer.text === "string") {
     if (answer.sent) return { sent: true };
     const when = whenToTryAgain(retryAfter, "");
-    const refused = { sent: false, report: answer.text, hint: when ? `${NOTHING_SENT} ${when}` : NOTHING_SENT };
+    const refused = { sent: false, report: printableString(answer.text), hint: when ? `${NOTHING_SENT} ${when}` : NOTHING_SENT };
     return status === BOX_TAKEN ? { ...refused, taken: true } : refused;
   }
   if (status === 413) {

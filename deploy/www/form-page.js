@@ -7,6 +7,7 @@
 // replies where the browser can make one, unless the visitor declines it.
 // Without scripts the form posts as a plain HTML form.
 
+import { EMPTY_TEXT, isEmptyText } from "./empty-text.js";
 import { KeyField, keyLineToSend } from "./key-field.js";
 import { readKeyText } from "./key-text.js";
 import { FormView } from "./form-view.js";
@@ -102,7 +103,10 @@ export function startFormPage(document, sendForm) {
       else keyField.value = key.line;
     }
     const { problem } = updateCount();
-    if (!dataField.value) {
+    if (isDrop && isEmptyText(dataField.value)) {
+      view.showProblem("data", EMPTY_TEXT);
+      marked.push(dataField);
+    } else if (!dataField.value) {
       view.showProblem("data", { message: "There is no text to encrypt.", hint: "Type or paste the text to encrypt." });
       marked.push(dataField);
     } else if (problem) {

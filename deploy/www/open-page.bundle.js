@@ -85,6 +85,10 @@ const CGI_OUT_OF_MEMORY = "Not enough memory for this request";
 const CGI_NO_KEY_FIELD = "You must provide the public key in parameter 'key'";
 const CGI_NO_DATA_FIELD = "You must provide some data to encrypt in parameter 'data'";
 
+// The drop's answer to a text with nothing in it, which the pages give before they encrypt one
+// (drop/answers/drop_texts.h).
+const DROP_EMPTY_TEXT = "There is no text to send. Type your message, then send it.";
+
 // The largest form body with a text, in bytes, as the drop and the web server take it
 // (drop/message/submission.h).
 const LARGEST_TEXT_FORM = 1048576;
@@ -112,7 +116,7 @@ const MIME_LONGEST_BOUNDARY = 70;
 // Proof of work: the most digits of a solution (work/work_challenge.h).
 const WORK_SOLUTION_DIGITS = 15;
 
-return { KEY_LINE_PREFIX, SHORTEST_KEY_HEX, CHECKED_HEX_DIGITS, LONGEST_KEY_LINE, SMALLEST_MODULUS_BITS, LARGEST_MODULUS_BITS, LARGEST_FREE_EXPONENT_MODULUS_BITS, LARGEST_EXPONENT_BITS, SAFE_MODULUS_BITS, MOST_PBKDF2_ITERATIONS, MOST_SCRYPT_MEMORY_BYTES, MOST_SCRYPT_WORK, LONGEST_SALT, LONGEST_PASSPHRASE, BANNER_LINE, HOST_LINE_PREFIX, KEY_ID_LINE_PREFIX, BLOCK_MARKER, HEADER_END_LINE, BASE64_LINE_LENGTH, MESSAGE_KEY_SIZE, IV_SIZE, MINIMUM_TEXT_SIZE, TEXT_PADDING, FINGERPRINT_DIGITS, LONGEST_DATE_CIPHER_SIZE, DATE_STAMP_PREFIX, DATE_STAMP_END, CGI_OK, CGI_INVALID_KEY, CGI_ENCRYPTION_FAILED, CGI_OUT_OF_MEMORY, CGI_NO_KEY_FIELD, CGI_NO_DATA_FIELD, LARGEST_TEXT_FORM, REPLY_BOX_PREFIX, REPLY_TOKEN_PREFIX, REPLY_KEY_ID, REPLY_DROP_PREFIX, BOX_ID_DIGITS, REPLY_TOKEN_DIGITS, SMALLEST_REPLY_MODULUS_BITS, LARGEST_REPLY_MODULUS_BITS, LARGEST_WRAPPED_KEY, MIME_MOST_PARTS, MIME_DEEPEST_NESTING, MIME_LONGEST_HEADER, MIME_LARGEST_CONTAINER, MIME_LONGEST_BOUNDARY, WORK_SOLUTION_DIGITS };
+return { KEY_LINE_PREFIX, SHORTEST_KEY_HEX, CHECKED_HEX_DIGITS, LONGEST_KEY_LINE, SMALLEST_MODULUS_BITS, LARGEST_MODULUS_BITS, LARGEST_FREE_EXPONENT_MODULUS_BITS, LARGEST_EXPONENT_BITS, SAFE_MODULUS_BITS, MOST_PBKDF2_ITERATIONS, MOST_SCRYPT_MEMORY_BYTES, MOST_SCRYPT_WORK, LONGEST_SALT, LONGEST_PASSPHRASE, BANNER_LINE, HOST_LINE_PREFIX, KEY_ID_LINE_PREFIX, BLOCK_MARKER, HEADER_END_LINE, BASE64_LINE_LENGTH, MESSAGE_KEY_SIZE, IV_SIZE, MINIMUM_TEXT_SIZE, TEXT_PADDING, FINGERPRINT_DIGITS, LONGEST_DATE_CIPHER_SIZE, DATE_STAMP_PREFIX, DATE_STAMP_END, CGI_OK, CGI_INVALID_KEY, CGI_ENCRYPTION_FAILED, CGI_OUT_OF_MEMORY, CGI_NO_KEY_FIELD, CGI_NO_DATA_FIELD, DROP_EMPTY_TEXT, LARGEST_TEXT_FORM, REPLY_BOX_PREFIX, REPLY_TOKEN_PREFIX, REPLY_KEY_ID, REPLY_DROP_PREFIX, BOX_ID_DIGITS, REPLY_TOKEN_DIGITS, SMALLEST_REPLY_MODULUS_BITS, LARGEST_REPLY_MODULUS_BITS, LARGEST_WRAPPED_KEY, MIME_MOST_PARTS, MIME_DEEPEST_NESTING, MIME_LONGEST_HEADER, MIME_LARGEST_CONTAINER, MIME_LONGEST_BOUNDARY, WORK_SOLUTION_DIGITS };
 })();
 
 // reply-block.js
@@ -198,6 +202,8 @@ modules["printable-text.js"] = (() => {
 // pass through it whole, as they do in the programs (format/printable_text),
 // so that a key ID or a name from a message cannot bend what is shown.
 
+const { utf8ByteString } = modules["byte-string.js"];
+
 function escaped(byte) {
   return "\\x" + byte.toString(16).padStart(2, "0");
 }
@@ -263,13 +269,19 @@ function printableText(text) {
   return out;
 }
 
+// A text that came from elsewhere as a string (a drop's answer), shown as
+// the printable form of its UTF-8.
+function printableString(text) {
+  return printableText(utf8ByteString(text));
+}
+
 // A decoded text as a page shows it: control characters written out as the
 // opener writes them (\x1b); line breaks and tabs stay as they are.
 function visibleText(text) {
   return text.replace(/[\0-\x08\x0b\x0c\x0e-\x1f\x7f]/g, (c) => escaped(c.charCodeAt(0)));
 }
 
-return { printableText, visibleText };
+return { printableText, printableString, visibleText };
 })();
 
 // written-date.js
@@ -2756,6 +2768,7 @@ modules["reply-sending.js"] = (() => {
 // address on the page's own server, of their choice.
 
 const { KeyRefusal, writeMessage } = modules["message-writer.js"];
+const { printableString } = modules["printable-text.js"];
 
 // The page's drop, `told` as its meta tag gives it (absolute, or relative
 // to the page's address `pageUrl`), as an absolute URL; null when the page
@@ -2814,7 +2827,7 @@ function readReplyAnswer(drop, status, body) {
   }
   if (answer && typeof answer.sent === "boolean" && typeof answer.text === "string") {
     if (answer.sent && status === 200) return { stored: true, report: REPLY_STORED };
-    return { stored: false, report: `The reply was not stored: ${answer.text}` };
+    return { stored: false, report: `The reply was not stored: ${printableString(answer.text)}` };
   }
   return { stored: false, report: `The reply was not stored: ${drop} answered with status ${status}, not as a drop answers.` };
 }

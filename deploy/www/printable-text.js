@@ -5,6 +5,8 @@
 // pass through it whole, as they do in the programs (format/printable_text),
 // so that a key ID or a name from a message cannot bend what is shown.
 
+import { utf8ByteString } from "./byte-string.js";
+
 function escaped(byte) {
   return "\\x" + byte.toString(16).padStart(2, "0");
 }
@@ -68,6 +70,12 @@ export function printableText(text) {
     at += length;
   }
   return out;
+}
+
+// A text that came from elsewhere as a string (a drop's answer), shown as
+// the printable form of its UTF-8.
+export function printableString(text) {
+  return printableText(utf8ByteString(text));
 }
 
 // A decoded text as a page shows it: control characters written out as the

@@ -10,6 +10,7 @@
 // markup.
 
 import { boxSecrets } from "./box-secrets.js";
+import { EMPTY_TEXT, isEmptyText } from "./empty-text.js";
 import { visibleText } from "./printable-text.js";
 import { readReceipt } from "./receipt.js";
 import { receiptProblem } from "./receipt-check.js";
@@ -17,7 +18,7 @@ import { openReplies, repliesSummary, unlockReplyKey } from "./replies-open.js";
 import { askForReplies } from "./replies-read.js";
 import { distributionHost, pageCanWrite } from "./where-encrypted.js";
 import { WorkProgress } from "./work-progress.js";
-import { FOLLOW_UP_SENT, FOLLOW_UP_SENT_NO_COPY, NO_TEXT, writeBack } from "./write-back.js";
+import { FOLLOW_UP_SENT, FOLLOW_UP_SENT_NO_COPY, writeBack } from "./write-back.js";
 
 export function startRepliesPage(document) {
   const $ = (id) => document.getElementById(id);
@@ -125,8 +126,8 @@ export function startRepliesPage(document) {
 
   async function sendFollowUp() {
     const text = $("follow-up").value;
-    if (!text) {
-      showProblem("write-back-problem", NO_TEXT);
+    if (isEmptyText(text)) {
+      showProblem("write-back-problem", `${EMPTY_TEXT.message} ${EMPTY_TEXT.hint}`);
       $("follow-up").focus();
       return;
     }

@@ -5,6 +5,8 @@
 // secret get one answer from the drop (404), and one text here, which does
 // not say which of the two it was.
 
+import { printableString } from "./printable-text.js";
+
 export const NO_CONVERSATION =
   "No conversation has this receipt. Check that you typed it as it was shown.";
 export const UNREACHABLE = "The server could not be reached. Check the connection and try again.";
@@ -31,7 +33,7 @@ export function readRepliesAnswer(status, text) {
       answer.replies.every(isReply);
     return fits ? { key: answer.key, replies: answer.replies } : { report: UNREADABLE };
   }
-  if (answer && typeof answer.text === "string") return { report: answer.text };
+  if (answer && typeof answer.text === "string") return { report: printableString(answer.text) };
   return { report: `The server could not read the replies (error ${status}). Try again in a moment.` };
 }
 

@@ -11,6 +11,7 @@
 // address on the page's own server, of their choice.
 
 import { KeyRefusal, writeMessage } from "./message-writer.js";
+import { printableString } from "./printable-text.js";
 
 // The page's drop, `told` as its meta tag gives it (absolute, or relative
 // to the page's address `pageUrl`), as an absolute URL; null when the page
@@ -69,7 +70,7 @@ export function readReplyAnswer(drop, status, body) {
   }
   if (answer && typeof answer.sent === "boolean" && typeof answer.text === "string") {
     if (answer.sent && status === 200) return { stored: true, report: REPLY_STORED };
-    return { stored: false, report: `The reply was not stored: ${answer.text}` };
+    return { stored: false, report: `The reply was not stored: ${printableString(answer.text)}` };
   }
   return { stored: false, report: `The reply was not stored: ${drop} answered with status ${status}, not as a drop answers.` };
 }

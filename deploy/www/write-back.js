@@ -17,7 +17,6 @@ import { workFields } from "./drop-work.js";
 import { KeyRefusal, writeMessage } from "./message-writer.js";
 import { keepOwnCopy } from "./own-copy.js";
 
-export const NO_TEXT = "Type your message first.";
 export const FOLLOW_UP_SENT =
   "Your message was sent. Only the recipient can read it. Their answers show here when you read the replies again.";
 export const FOLLOW_UP_SENT_NO_COPY =

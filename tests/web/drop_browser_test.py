@@ -514,19 +514,22 @@ def case_refused_by_the_drop(page):
     assert not set(os.listdir(os.path.join(page.context.maildir, "new"))) - page.context.seen
 
 
-def case_empty_text_phone(page):
-    """A report about the text stands in the upper half of a phone's screen,
-    with the text field's top, above where the keyboard opens."""
+def case_blank_text_phone(page):
+    """A text of nothing but white space is refused before it is encrypted
+    (the drop cannot see inside a message written here), in the drop's own
+    words; the report stands in the upper half of a phone's screen, with the
+    text field's top, above where the keyboard opens."""
     page.open(None, PHONE)
+    page.paste("data", "  \n\t \n")
     page.submit()
-    page.expect_problem("data", "There is no text to encrypt.", "Type or paste the text to encrypt.")
+    page.expect_problem("data", "There is no text to send. Type your message, then send it.", "Nothing was sent.")
     assert page.driver.switch_to.active_element.get_attribute("id") == "data"
     half = page.driver.execute_script("return window.innerHeight") / 2
     on_screen = "const box = arguments[0].getBoundingClientRect(); return [box.top, box.bottom];"
     report = page.driver.execute_script(on_screen, page.element("data-problem"))
     field = page.driver.execute_script(on_screen, page.element("data"))
     assert 0 <= report[0] and report[1] <= field[0] < half, (report, field, half)
-    page.screenshot("drop-empty-text-phone")
+    page.screenshot("drop-blank-text-phone")
     assert not drop_posts(page.driver)
 
 
@@ -640,7 +643,7 @@ def case_sent_without_scripts(page):
     assert message.splitlines()[-2] not in body, "the page shows the message"
 
 
-CASES = [case_sent_from_browser_desktop, case_sent_from_browser_phone, case_refused_by_the_drop, case_empty_text_phone,
+CASES = [case_sent_from_browser_desktop, case_sent_from_browser_phone, case_refused_by_the_drop, case_blank_text_phone,
          case_hour_full,
          case_sent_without_web_crypto, case_sent_without_scripts]
 

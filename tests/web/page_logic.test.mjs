@@ -14,6 +14,7 @@ import { readKeyText, describeKey } from "../../deploy/www/key-text.js";
 import { encodedSize, measure, charactersOver, aboutCharacters, formBody, formBodySize } from "../../deploy/www/form-size.js";
 import { readAnswer } from "../../deploy/www/answer.js";
 import { readDropAnswer, dropBody } from "../../deploy/www/drop-answer.js";
+import { EMPTY_TEXT, isEmptyText } from "../../deploy/www/empty-text.js";
 
 const keys = new URL("../testdata/keys/", import.meta.url);
 const hexOf = (name) => readFileSync(new URL(`${name}.hex`, keys), "utf8").trim();
@@ -245,6 +246,9 @@ describe("the drop's answer and the body posted to it", () => {
         hint: "Shorten the text, or send it in parts." }],
     ["the web server's own 504 page", 504, "<html>504</html>", null,
       { sent: false, report: "The server could not take the message (error 504).", hint: `${NOTHING_SENT} Try again in a moment.` }],
+    ["its answer with a direction override and a control character, escaped", 400,
+      '{"sent":false,"text":"Refused \\u202etxt.exe \\u001b[2J\\u00e9"}', null,
+      { sent: false, report: "Refused \\xe2\\x80\\xaetxt.exe \\x1b[2J\u00e9", hint: NOTHING_SENT }],
     ["JSON that is not the drop's", 200, '{"sent":"yes"}', null,
       { sent: false, report: "The server could not take the message (error 200).", hint: `${NOTHING_SENT} Try again in a moment.` }],
   ];
@@ -257,4 +261,23 @@ describe("the drop's answer and the body posted to it", () => {
   test("a text travels as a form sends it: line breaks as CR LF", () => {
     assert.equal(dropBody("data", "a&b\nc\r\nd"), "data=a%26b%0D%0Ac%0D%0Ad");
   });
+});
+
+describe("a drop's page refuses a text with nothing in it, in the drop's words", () => {
+  test("says what the drop says of an empty text", () => {
+    assert.deepEqual(EMPTY_TEXT,
+      { message: "There is no text to send. Type your message, then send it.", hint: "Nothing was sent." });
+  });
+  const cases = [
+    ["nothing", "", true],
+    ["spaces", "   ", true],
+    ["tabs and line breaks", "\t\r\n\n", true],
+    ["a no-break space", "\u00a0", true],
+    ["one letter", "a", false],
+    ["a letter among spaces", "  a\n", false],
+    ["a full stop", ".", false],
+  ];
+  for (const [name, text, empty] of cases) {
+    test(name, () => assert.equal(isEmptyText(text), empty));
+  }
 });

@@ -210,7 +210,8 @@ def new_arrival(context, before):
 
 def case_writes_back(page):
     """The follow-up reaches the recipient: both openers open it to the text
-    typed and the line that names the conversation. The visitor's copy
+    typed and the line that names the conversation, after a text of white
+    space alone was refused unsent. The visitor's copy
     follows it, kept in the box as ciphertext for the reply key, and the
     conversation shows it after the replies; the word that it was sent
     shows once."""
@@ -220,6 +221,15 @@ def case_writes_back(page):
     assert page.text("status") == SUMMARY
     drop_posts(page.driver)
     before = set(os.listdir(context.maildir_new))
+    # A text of nothing but white space is refused before it is encrypted,
+    # in the drop's own words: the drop cannot see inside the message.
+    page.paste("follow-up", " \n\t\n ")
+    page.element("send").click()
+    page.wait_for(lambda: page.shown("write-back-problem"))
+    assert page.text("write-back-problem") == (
+        "There is no text to send. Type your message, then send it. Nothing was sent."), page.text("write-back-problem")
+    assert page.driver.switch_to.active_element.get_attribute("id") == "follow-up"
+    assert not drop_posts(page.driver)
     page.paste("follow-up", FOLLOW_UP)
     watch_progress(page)
     record_status(page)

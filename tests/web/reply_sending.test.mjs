@@ -95,6 +95,7 @@ describe("what the page says of an answer", () => {
     [200, '{"sent":"yes","text":"Sent."}', false,
       `The reply was not stored: ${drop} answered with status 200, not as a drop answers.`],
     [500, '{"sent":true,"text":"Sent."}', false, "The reply was not stored: Sent."],
+    [400, '{"sent":false,"text":"\\u202eRefused\\u0007"}', false, "The reply was not stored: \\xe2\\x80\\xaeRefused\\x07"],
   ];
   for (const [status, body, stored, report] of answers) {
     test(`${status} ${body.slice(0, 40)}`, () => {

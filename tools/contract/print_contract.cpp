@@ -1,16 +1,18 @@
 // Prints deploy/www/contract.js: the page's copy of what it shares with the
 // programs (the key line's first-sight checks, the RSA key limits, the
 // bounds on a protected key's cost, the message layout, the writer's CGI
-// answers, the form's size cap, a proof of work's solution, the reply
-// block and what the drop takes for a conversation, the bounds of a message
-// with files), taken from the programs' own headers so that a changed C++
-// value or a reworded answer cannot leave the page behind. One
-// "export const NAME = VALUE;" a line, which deploy/write-page reads as well.
+// answers, the drop's answer to an empty text, the form's size cap, a proof
+// of work's solution, the reply block and what the drop takes for a
+// conversation, the bounds of a message with files), taken from the
+// programs' own headers so that a changed C++ value or a reworded answer
+// cannot leave the page behind. One "export const NAME = VALUE;" a line,
+// which deploy/write-page reads as well.
 #include <cstdio>
 #include <iostream>
 #include <string>
 
 #include "crypt/key_limits.h"
+#include "drop/answers/drop_texts.h"
 #include "drop/boxes/box_fields.h"
 #include "drop/message/submission.h"
 #include "format/message_format.h"
@@ -110,6 +112,11 @@ int main() {
     Constant("CGI_OUT_OF_MEMORY", kCgiOutOfMemory);
     Constant("CGI_NO_KEY_FIELD", kCgiNoKeyField);
     Constant("CGI_NO_DATA_FIELD", kCgiNoDataField);
+
+    Heading(
+        "// The drop's answer to a text with nothing in it, which the pages give before they encrypt one\n"
+        "// (drop/answers/drop_texts.h).");
+    Constant("DROP_EMPTY_TEXT", kEmptyText);
 
     Heading(
         "// The largest form body with a text, in bytes, as the drop and the web server take it\n"
