@@ -145,6 +145,6 @@ opened=(opened/*)
 ((${#opened[@]} == 1)) || fail "step 5 opened ${#opened[@]} messages"
 grep -q "^Reply-Box: " "${opened[0]}" || fail "the message carries no reply block"
 printf 'Thank you: we will look into it.\n' >reply.txt
-scrivlet-reply "${opened[0]}" reply.txt >reply.out 2>&1 || fail "scrivlet-reply: $(cat reply.out)"
+scrivlet-reply --drop "https://$name/cgi-bin/scrivlet-drop" "${opened[0]}" reply.txt >reply.out 2>&1 || fail "scrivlet-reply: $(cat reply.out)"
 browser read "$page" "$spki" "$work" "$receipt" reply.txt || fail "the visitor's read of the reply"
 echo "the drop guide from the $from: steps 1 to 5 as written, sent with a receipt, answered, the reply read"
