@@ -5,19 +5,20 @@ HTTPS (trusting the site's certificate by its public key for this run only):
         the drop page, replies on: sends a text and prints the receipt the
         page shows after "Sent."
     guide_browser.py read BASE_URL SPKI OUTPUT_DIR RECEIPT REPLY_FILE
-        the page "Read replies": the receipt typed, the drop's
-        acknowledgement and then the one reply, REPLY_FILE's text, shown.
+        the page "Read replies": the receipt typed, the visitor's own
+        message, the drop's acknowledgement and then the one reply,
+        REPLY_FILE's text, shown.
 """
 
 import re
 import sys
 import tempfile
 
-from browser import DATA, DESKTOP, Page, start_browser
+from browser import DATA, DESKTOP, Page, sent_bytes, start_browser
 
 RECEIPT_SHAPE = re.compile(r"^[0-9A-HJKMNP-TV-Z]{4}(-[0-9A-HJKMNP-TV-Z]{4}){4}$")
 SENT = "Your message was sent. Only the recipient can read it."
-SUMMARY = "The acknowledgement and 1 reply."
+SUMMARY = "1 message of yours, the acknowledgement and 1 reply."
 
 
 class Context:
@@ -51,7 +52,9 @@ def read(page, receipt, reply_file):
     assert page.text("status") == SUMMARY, page.text("status")
     texts = [entry.get_attribute("textContent") for entry in
              page.driver.find_elements("css selector", "#replies > li > :last-child")]
-    assert len(texts) == 2 and texts[0].startswith("Received on ") and texts[1] == reply_text, texts
+    assert len(texts) == 3, texts
+    assert texts[0] == sent_bytes(DATA).decode("utf-8"), texts
+    assert texts[1].startswith("Received on ") and texts[2] == reply_text, texts
     page.screenshot("guide-read")
 
 
